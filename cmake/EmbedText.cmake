@@ -1,0 +1,16 @@
+# embed_text(<target> <file> <symbol>): compiles <file> into <target> as
+#   extern const std::string_view <symbol>;  (namespace korvalinde)
+# regenerated whenever the file changes, so the file in the tree is what ships.
+set(_embed_script "${CMAKE_CURRENT_LIST_DIR}/EmbedTextRun.cmake")
+
+function(embed_text target file symbol)
+  get_filename_component(_abs "${file}" ABSOLUTE)
+  set(_out "${CMAKE_CURRENT_BINARY_DIR}/${symbol}.cpp")
+  add_custom_command(
+    OUTPUT "${_out}"
+    COMMAND "${CMAKE_COMMAND}" -DIN=${_abs} -DOUT=${_out} -DSYMBOL=${symbol} -P "${_embed_script}"
+    DEPENDS "${_abs}" "${_embed_script}"
+    COMMENT "Embedding ${file}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${_out}")
+endfunction()

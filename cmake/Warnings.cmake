@@ -1,0 +1,11 @@
+option(KORVALINDE_WERROR "Treat compiler warnings as errors" OFF)
+option(KORVALINDE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(korvalinde_warnings INTERFACE)
+target_compile_options(korvalinde_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                       -Wno-sign-conversion $<$<BOOL:${KORVALINDE_WERROR}>:-Werror>)
+
+if(KORVALINDE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

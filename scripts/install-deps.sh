@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what building and testing Korvalinde needs on Debian: only what is
+# missing, so a second run costs a few dpkg queries. Needs root (or sudo) on a
+# machine that lacks a package.
+set -euo pipefail
+
+# One list per purpose; "all" is what the test command needs.
+build_pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libgtest-dev libgmock-dev
+            libwebkit2gtk-4.1-dev)
+run_pkgs=(xvfb xdg-utils python3)
+windows_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+              wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick)
+test_pkgs=(chromium nodejs npm clang-format procps psmisc)
+
+case "${1:-all}" in
+  run)  wanted=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
+  all)  wanted=("${build_pkgs[@]}" "${run_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *)    echo "usage: $0 [run|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# node and npm may come from outside Debian's packages on a developer machine.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
+fi
+read -r -a missing <<<"${missing[*]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

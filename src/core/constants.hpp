@@ -1,0 +1,37 @@
+// Every fixed value of the program, in one place.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "config.hpp"
+
+namespace korvalinde {
+
+// Names: window title, profile-folder name and message caption.
+inline constexpr std::string_view kProductName = "Korvalinde";
+inline constexpr std::string_view kProfileParentVariable = "LOCALAPPDATA";
+
+// The native function every page can call.
+inline constexpr std::string_view kOpenExternalName = "klOpenExternal";
+
+// The main window: outer size in pixels and the executable's icon resource.
+inline constexpr unsigned kWindowWidth = 1320;
+inline constexpr unsigned kWindowHeight = 860;
+inline constexpr unsigned kWindowIconId = 1;
+
+// The missing-runtime message box: OK button with the warning icon
+// (MB_OK | MB_ICONWARNING), and where the runtime can be downloaded.
+inline constexpr unsigned kMessageStyleWarning = 0x30;
+inline constexpr std::string_view kRuntimeDownloadLink = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
+inline constexpr std::string_view kMissingRuntimeLead =
+    "Korvalinde heeft Microsoft Edge WebView2 nodig. Die zit standaard in Windows 10 en 11; "
+    "installeer hem anders via ";
+inline constexpr std::string_view kMissingRuntimeTail = " en start Korvalinde opnieuw.";
+
+// The lead, the download link without its scheme, and the tail.
+std::string missingRuntimeMessage();
+
+// Bridge between page and native side: messages beyond this size are refused.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
+
+}  // namespace korvalinde

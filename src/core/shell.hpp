@@ -1,0 +1,65 @@
+// What start-up needs from the platform: a window shell that owns the window
+// and its browser view, and a few system services. Each platform implements
+// both; the tests use recording fakes.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korvalinde {
+
+// Filled by start-up in this order.
+struct WindowOptions {
+  void* parentWindow = nullptr;  // none: the shell makes its own top-level window
+  bool developerMode = false;    // off: no developer tools, no default context menu
+  std::string userDataFolder;    // the browser profile
+  bool keepFocus = false;        // move keyboard focus into the view on activation
+  std::string title;
+  unsigned width = 0;  // outer size in pixels
+  unsigned height = 0;
+  unsigned iconResourceId = 0;
+  bool centre = false;  // on the primary screen
+};
+
+// A native function bound for the page: one string argument, no result.
+using StringFunction = std::function<void(const std::string&)>;
+
+// A window with its browser view. Every operation runs on the main thread.
+class View {
+ public:
+  virtual ~View() = default;
+  // Defines a global function `name` in every document created from now on.
+  // Its calls run `function` from the message loop and settle the page's promise.
+  virtual bool bind(std::string_view name, StringFunction function) = 0;
+  // Runs `script` in every document created from now on, before the page's own.
+  virtual void addScript(std::string_view script) = 0;
+  virtual void navigate(std::string_view address) = 0;
+  // Processes window messages until the window has been closed and destroyed.
+  virtual void run() = 0;
+  // Closes the window; no effect once it is gone.
+  virtual void destroy() = 0;
+};
+
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+  // Shows the window and embeds the browser view; nothing when the browser
+  // engine cannot be embedded (on Windows: no WebView2 Runtime).
+  virtual std::unique_ptr<View> create(const WindowOptions& options) = 0;
+};
+
+class SystemServices {
+ public:
+  virtual ~SystemServices() = default;
+  // The browser profile folder, from the environment and the platform's rules.
+  virtual std::string profileFolder() = 0;
+  // Creates a folder with its missing parents; a failure is ignored.
+  virtual void createFolders(const std::string& path) = 0;
+  // Shows a message to the user and returns once it is dismissed.
+  virtual void showMessage(std::string_view text, std::string_view caption, unsigned style) = 0;
+  // Asks the desktop to open an address that externalAddress() accepted; no waiting.
+  virtual void shellOpen(const std::string& address) = 0;
+};
+
+}  // namespace korvalinde

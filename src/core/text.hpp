@@ -1,0 +1,18 @@
+// UTF-8 is the program's text; Windows calls take NUL-terminated UTF-16.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvalinde {
+
+// UTF-8 to UTF-16. A surrogate code point written in UTF-8 form becomes that
+// single code unit; each byte that is not part of a valid sequence becomes
+// U+FFFD. Text holding a NUL yields nothing, because the result would be cut
+// short at that NUL by every Windows call. c_str() gives the terminated form.
+std::optional<std::u16string> u16(std::string_view text);
+
+// UTF-16 from Windows back to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string u8(std::u16string_view text);
+
+}  // namespace korvalinde
