@@ -1,5 +1,5 @@
 file(READ "${IN}" _text)
-set(_delim "korvalinde_embedded")
+set(_delim "kl_embedded")
 string(FIND "${_text}" ")${_delim}\"" _clash)
 if(NOT _clash EQUAL -1)
   message(FATAL_ERROR "${IN} contains the raw-string delimiter ${_delim}")

@@ -38,5 +38,5 @@
       e.preventDefault();
       openOutside(u);
     }
-  }, true);
+  }, false);
 })();

@@ -1,0 +1,57 @@
+// The program's start-up, written against the window shell and the system
+// services so that every platform runs the same sequence.
+#include "startup.hpp"
+
+#include "constants.hpp"
+#include "opener.hpp"
+#include "scope_guard.hpp"
+#include "scripts.hpp"
+
+namespace korvalinde {
+namespace {
+
+// The view could not be embedded: say what is missing, then open where to get it.
+void reportMissingRuntime(SystemServices& system) {
+  system.showMessage(missingRuntimeMessage(), kProductName, kMessageStyleWarning);
+  openExternal(kRuntimeDownloadLink, system);
+}
+
+}  // namespace
+
+WindowOptions mainWindowOptions(std::string profileFolder) {
+  WindowOptions options;
+  options.parentWindow = nullptr;
+  options.developerMode = false;
+  options.userDataFolder = std::move(profileFolder);
+  options.keepFocus = true;
+  options.title = kProductName;
+  options.width = kWindowWidth;
+  options.height = kWindowHeight;
+  options.iconResourceId = kWindowIconId;
+  options.centre = true;
+  return options;
+}
+
+int startUp(WindowShell& shell, SystemServices& system) {
+  const std::string profile = system.profileFolder();
+  system.createFolders(profile);
+
+  const std::unique_ptr<View> view = shell.create(mainWindowOptions(profile));
+  if (!view) {
+    reportMissingRuntime(system);
+    return 0;
+  }
+  const ScopeGuard destroyView{[&view] { view->destroy(); }};
+
+  // Binding one string function cannot fail in a way the program could mend.
+  static_cast<void>(view->bind(kOpenExternalName, [&system](const std::string& address) {
+    openExternal(address, system);
+  }));
+  // After the binding and before the first navigation, so the first document has both.
+  view->addScript(kLinkRoutingScript);
+  view->navigate(kApplicationAddress);
+  view->run();
+  return 0;
+}
+
+}  // namespace korvalinde

@@ -1,0 +1,118 @@
+#include "bridge.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+#include "constants.hpp"
+
+namespace korvalinde {
+namespace {
+
+using nlohmann::json;
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bindScript = bridge.bind("klOpenExternal", [this](const std::string& address) {
+      if (address == "throw") throw std::runtime_error("kapot");
+      calls.push_back(address);
+    });
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(bindScript, match, std::regex{R"re(token = "([0-9a-f]{32})")re"}));
+    token = match[1];
+  }
+
+  // What the page's bound function sends for a call with these arguments.
+  std::string message(std::uint64_t id, const json& args, std::string_view name = "klOpenExternal") const {
+    return json{{"id", id}, {"name", name}, {"args", args.dump()}, {"token", token}}.dump();
+  }
+
+  Bridge bridge{"function (m) { post(m); }"};
+  std::string bindScript;
+  std::string token;
+  std::vector<std::string> calls;
+};
+
+TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsSender) {
+  EXPECT_NE(bindScript.find(R"(var name = "klOpenExternal";)"), std::string::npos);
+  EXPECT_NE(bindScript.find("function (m) { post(m); }"), std::string::npos);
+  EXPECT_NE(bindScript.find("__korvalindeBridge"), std::string::npos);
+  EXPECT_EQ(bindScript.find('@'), std::string::npos) << "a placeholder was left in the script";
+}
+
+TEST_F(BridgeTest, RunsTheFunctionAndResolvesWithNull) {
+  EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"})), "window.__korvalindeBridge.settle(7, null, null);");
+  EXPECT_EQ(calls, std::vector<std::string>{"https://e.org/x"});
+}
+
+TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
+  const struct {
+    const char* label;
+    std::string message;
+    std::string error;  // prefix of the rejection text
+  } cases[] = {
+      {"no argument", message(1, json::array()), "function arguments mismatch"},
+      {"two arguments", message(2, {"https://a.b", "https://c.d"}), "function arguments mismatch"},
+      {"a number", message(3, {42}), "[json.exception.type_error.302] type must be string, but is number"},
+      {"an object", message(4, {{{"href", "https://a.b"}}}), "[json.exception.type_error.302] type must be string, but is object"},
+      {"null", message(5, {nullptr}), "[json.exception.type_error.302] type must be string, but is null"},
+      {"unknown function", message(6, {"x"}, "klOther"), "function not found"},
+      {"lone surrogate", json{{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}, {"token", token}}.dump(),
+       "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing value - invalid "
+       "string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+      {"args not JSON", json{{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}, {"token", token}}.dump(),
+       "[json.exception.parse_error.101]"},
+      {"function throws", message(10, {"throw"}), "kapot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto script = bridge.handle(c.message);
+    ASSERT_TRUE(script.has_value());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*script, match, std::regex{R"re(window\.__korvalindeBridge\.settle\((\d+), (".*"), null\);)re"}))
+        << *script;
+    EXPECT_EQ(json::parse(match[2].str()).get<std::string>().rfind(c.error, 0), 0u) << match[2];
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(BridgeTest, NulInsideTheStringReachesTheFunctionIntact) {
+  // Whether such text may be opened is the opener's decision, not the bridge's.
+  ASSERT_TRUE(bridge.handle(message(1, {std::string{"https://a\0b", 11}})));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].size(), 11u);
+}
+
+TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
+  const std::string valid = message(1, {"https://a.b"});
+  const struct {
+    const char* label;
+    std::string message;
+  } cases[] = {
+      {"not JSON", "klOpenExternal('https://a.b')"},
+      {"empty", ""},
+      {"not an object", R"([1,"klOpenExternal"])"},
+      {"no id", json{{"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
+      {"negative id", json{{"id", -1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
+      {"id as text", json{{"id", "1"}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
+      {"no token (a frame or a hand-made message)", json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}}.dump()},
+      {"wrong token", json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", std::string(32, '0')}}.dump()},
+      {"too large", message(1, {std::string(kMaxBridgeMessageBytes, 'a')})},
+      {"truncated", valid.substr(0, valid.size() - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_FALSE(bridge.handle(c.message).has_value());
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST(Bridge, EachBridgeHasItsOwnToken) {
+  Bridge first{"s"}, second{"s"};
+  EXPECT_NE(first.bind("f", [](const std::string&) {}), second.bind("f", [](const std::string&) {}));
+}
+
+}  // namespace
+}  // namespace korvalinde

@@ -1,0 +1,121 @@
+#include "opener.hpp"
+
+#include <gtest/gtest.h>
+
+#include "shell.hpp"
+
+namespace korvalinde {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ExternalAddress, AcceptsOnlyTheThreePrefixesExactly) {
+  const struct {
+    std::string address;
+    bool accepted;
+  } cases[] = {
+      {"https://example.org/a/b?q=1&r=2#top", true},
+      {"http://example.org", true},
+      {"http://", true},
+      {"https://", true},
+      {"mailto:", true},
+      {"mailto:an@example.org", true},
+      {"", false},
+      {"h", false},
+      {"http:/", false},
+      {"https:", false},
+      {"https:/x", false},
+      {"mailto", false},
+      {"HTTPS://example.org", false},
+      {"Https://example.org", false},
+      {"httpS://example.org", false},
+      {"MAILTO:an@example.org", false},
+      {" https://example.org", false},
+      {"\thttps://example.org", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.org", false},
+      {"data:text/html,x", false},
+      {"about:blank", false},
+      {"//example.org", false},
+      {"/relative", false},
+      {"https://a\0b"s, false},  // cannot reach the shell intact
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.address << '"');
+    EXPECT_EQ(externalAddress(c.address).has_value(), c.accepted);
+  }
+}
+
+TEST(ExternalAddress, LeavesValidAddressesUnchanged) {
+  for (const std::string address : {
+           "https://example.org/path/to?q=a%20b&x=%22#frag",
+           "https://example.org/%E2%82%AC?a=[1]&b=~!*'();:@&=+$,/?#[]",
+           "https://example.org/caf\xC3\xA9",
+           "mailto:an@example.org?subject=Hallo%20daar&body=Tot%20ziens",
+           "mailto:an@example.org?",
+           "mailto:?to=an@example.org&cc=b@example.org",
+           "http://127.0.0.1:8080/x",
+       }) {
+    EXPECT_EQ(externalAddress(address), address);
+  }
+}
+
+TEST(ExternalAddress, EncodesBytesThatCouldBreakOutOfACommandLine) {
+  const struct {
+    std::string address, safe;
+  } cases[] = {
+      {"https://e.org/a b", "https://e.org/a%20b"},
+      {"https://e.org/\" --new-window \"x", "https://e.org/%22%20--new-window%20%22x"},
+      {"https://e.org/a\nb\rc\td", "https://e.org/a%0Ab%0Dc%09d"},
+      {"https://e.org/\x01\x1F\x7F", "https://e.org/%01%1F%7F"},
+      {"https://e.org/<>`^{|}", "https://e.org/%3C%3E%60%5E%7B%7C%7D"},
+      {"https://e.org/%41", "https://e.org/%41"},  // existing escapes stay as they are
+      {"mailto:a@e.org?subject=x\" /y", "mailto:a@e.org?subject=x%22%20/y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(externalAddress(c.address), c.safe);
+  }
+}
+
+TEST(ExternalAddress, DropsAttachmentFieldsFromMailto) {
+  const struct {
+    std::string address, safe;
+  } cases[] = {
+      {"mailto:a@e.org?attach=C:\\secret.txt", "mailto:a@e.org"},
+      {"mailto:a@e.org?subject=Hi&attach=/etc/passwd&body=x", "mailto:a@e.org?subject=Hi&body=x"},
+      {"mailto:a@e.org?ATTACHMENT=/x&Attach=/y&subject=Hi", "mailto:a@e.org?subject=Hi"},
+      {"mailto:a@e.org?att%61ch=/x&body=b", "mailto:a@e.org?body=b"},  // as the mail program decodes it
+      {"mailto:a@e.org?attach", "mailto:a@e.org"},
+      {"mailto:a@e.org?body=b&attach=/x#frag", "mailto:a@e.org?body=b#frag"},
+      {"mailto:a@e.org?attachments=1&xattach=2", "mailto:a@e.org?attachments=1&xattach=2"},
+      // Only mail addresses carry such fields; a web query is the site's business.
+      {"https://e.org/?attach=x", "https://e.org/?attach=x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(externalAddress(c.address), c.safe);
+  }
+}
+
+class RecordingSystem final : public SystemServices {
+ public:
+  std::vector<std::string> opened;
+  std::string profileFolder() override { return {}; }
+  void createFolders(const std::string&) override {}
+  void showMessage(std::string_view, std::string_view, unsigned) override {}
+  void shellOpen(const std::string& address) override { opened.push_back(address); }
+};
+
+TEST(OpenExternal, HandsOnlyAcceptedAddressesToTheShell) {
+  RecordingSystem system;
+  openExternal("javascript:alert(1)", system);
+  openExternal("", system);
+  openExternal("https://e.org/a b", system);
+  openExternal("mailto:", system);
+  EXPECT_EQ(system.opened, (std::vector<std::string>{"https://e.org/a%20b", "mailto:"}));
+}
+
+}  // namespace
+}  // namespace korvalinde

@@ -1,0 +1,160 @@
+// Start-up against a recording window shell: the order of operations, the
+// window options, the missing-runtime path and destroy on every way out.
+#include "startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "constants.hpp"
+#include "scripts.hpp"
+
+namespace korvalinde {
+namespace {
+
+struct Recording {
+  std::vector<std::string> events;
+  WindowOptions options;
+  StringFunction bound;
+  std::string script;
+  std::string address;
+};
+
+class RecordingView final : public View {
+ public:
+  RecordingView(Recording& record, bool throwInRun) : record_(record), throwInRun_(throwInRun) {}
+  bool bind(std::string_view name, StringFunction function) override {
+    record_.events.push_back("bind " + std::string{name});
+    record_.bound = std::move(function);
+    return true;
+  }
+  void addScript(std::string_view script) override {
+    record_.events.push_back("addScript");
+    record_.script = script;
+  }
+  void navigate(std::string_view address) override {
+    record_.events.push_back("navigate");
+    record_.address = address;
+  }
+  void run() override {
+    record_.events.push_back("run");
+    if (throwInRun_) throw std::runtime_error("lost the display");
+  }
+  void destroy() override { record_.events.push_back("destroy"); }
+  ~RecordingView() override { record_.events.push_back("view released"); }
+
+ private:
+  Recording& record_;
+  bool throwInRun_;
+};
+
+class RecordingShell final : public WindowShell {
+ public:
+  enum class Outcome { view, noView, throwingView };
+  RecordingShell(Recording& record, Outcome outcome) : record_(record), outcome_(outcome) {}
+  std::unique_ptr<View> create(const WindowOptions& options) override {
+    record_.events.push_back("create");
+    record_.options = options;
+    if (outcome_ == Outcome::noView) return nullptr;
+    return std::make_unique<RecordingView>(record_, outcome_ == Outcome::throwingView);
+  }
+
+ private:
+  Recording& record_;
+  Outcome outcome_;
+};
+
+class RecordingSystem final : public SystemServices {
+ public:
+  explicit RecordingSystem(Recording& record) : record_(record) {}
+  std::string profileFolder() override { return R"(C:\Users\an\AppData\Local\Korvalinde)"; }
+  void createFolders(const std::string& path) override { record_.events.push_back("createFolders " + path); }
+  void showMessage(std::string_view text, std::string_view caption, unsigned style) override {
+    record_.events.push_back("showMessage " + std::string{caption} + " " + std::to_string(style));
+    message = text;
+  }
+  void shellOpen(const std::string& address) override { record_.events.push_back("shellOpen " + address); }
+  std::string message;
+
+ private:
+  Recording& record_;
+};
+
+using Events = std::vector<std::string>;
+const std::string kCreateFolders = R"(createFolders C:\Users\an\AppData\Local\Korvalinde)";
+
+TEST(StartUp, RunsTheApplicationInOrderAndDestroysTheView) {
+  Recording record;
+  RecordingShell shell{record, RecordingShell::Outcome::view};
+  RecordingSystem system{record};
+
+  EXPECT_EQ(startUp(shell, system), 0);
+
+  EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "bind klOpenExternal", "addScript", "navigate", "run",
+                                   "destroy", "view released"}));
+  EXPECT_EQ(record.script, kLinkRoutingScript);
+  EXPECT_EQ(record.address, kApplicationAddress);
+}
+
+TEST(StartUp, FillsTheWindowOptions) {
+  Recording record;
+  RecordingShell shell{record, RecordingShell::Outcome::view};
+  RecordingSystem system{record};
+  startUp(shell, system);
+
+  const WindowOptions& o = record.options;
+  EXPECT_EQ(o.parentWindow, nullptr);
+  EXPECT_FALSE(o.developerMode);
+  EXPECT_EQ(o.userDataFolder, R"(C:\Users\an\AppData\Local\Korvalinde)");
+  EXPECT_TRUE(o.keepFocus);
+  EXPECT_EQ(o.title, "Korvalinde");
+  EXPECT_EQ(o.width, 1320u);
+  EXPECT_EQ(o.height, 860u);
+  EXPECT_EQ(o.iconResourceId, 1u);
+  EXPECT_TRUE(o.centre);
+}
+
+TEST(StartUp, TheBoundFunctionOpensOnlyWhatTheOpenerAccepts) {
+  Recording record;
+  RecordingShell shell{record, RecordingShell::Outcome::view};
+  RecordingSystem system{record};
+  startUp(shell, system);
+  record.events.clear();
+
+  record.bound("https://elders.example/pad?x=1");
+  record.bound("javascript:alert(1)");
+  record.bound("HTTPS://elders.example");
+  record.bound("mailto:an@example.org");
+
+  EXPECT_EQ(record.events, (Events{"shellOpen https://elders.example/pad?x=1", "shellOpen mailto:an@example.org"}));
+}
+
+TEST(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
+  Recording record;
+  RecordingShell shell{record, RecordingShell::Outcome::noView};
+  RecordingSystem system{record};
+
+  EXPECT_EQ(startUp(shell, system), 0);
+
+  EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "showMessage Korvalinde 48",
+                                   "shellOpen https://go.microsoft.com/fwlink/p/?LinkId=2124703"}));
+  EXPECT_EQ(system.message,
+            "Korvalinde heeft Microsoft Edge WebView2 nodig. Die zit standaard in Windows 10 en 11; installeer hem "
+            "anders via go.microsoft.com/fwlink/p/?LinkId=2124703 en start Korvalinde opnieuw.");
+}
+
+TEST(StartUp, DestroysTheViewWhenTheLoopThrows) {
+  Recording record;
+  RecordingShell shell{record, RecordingShell::Outcome::throwingView};
+  RecordingSystem system{record};
+
+  EXPECT_THROW(startUp(shell, system), std::runtime_error);
+
+  ASSERT_GE(record.events.size(), 2u);
+  EXPECT_EQ(record.events[record.events.size() - 3], "run");
+  EXPECT_EQ(record.events[record.events.size() - 2], "destroy");
+  EXPECT_EQ(record.events.back(), "view released");
+}
+
+}  // namespace
+}  // namespace korvalinde
