@@ -76,8 +76,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 }
 
 std::string settleScript(std::uint64_t id, const json& error, const json& result) {
-  return "window.__korvalindeBridge.settle(" + std::to_string(id) + ", " + jsonText(error) + ", " +
-         jsonText(result) + ");";
+  return "window.__korvalindeBridge.settle(" + std::to_string(id) + ", " + jsonText(error) + ", " + jsonText(result) +
+         ");";
 }
 
 std::string rejectScript(std::uint64_t id, std::string_view error) {

@@ -89,9 +89,7 @@ std::string windowsJoin(std::string_view base, std::string_view name) {
   return clean(joined + std::string{name});
 }
 
-std::string windowsProfileFolder(std::string_view localAppData) {
-  return windowsJoin(localAppData, kProductName);
-}
+std::string windowsProfileFolder(std::string_view localAppData) { return windowsJoin(localAppData, kProductName); }
 
 std::string linuxProfileFolder(const EnvironmentLookup& environment) {
   const auto nonEmpty = [&](std::string_view name) -> std::optional<std::string> {

@@ -44,9 +44,8 @@ int startUp(WindowShell& shell, SystemServices& system) {
   const ScopeGuard destroyView{[&view] { view->destroy(); }};
 
   // Binding one string function cannot fail in a way the program could mend.
-  static_cast<void>(view->bind(kOpenExternalName, [&system](const std::string& address) {
-    openExternal(address, system);
-  }));
+  static_cast<void>(
+      view->bind(kOpenExternalName, [&system](const std::string& address) { openExternal(address, system); }));
   // After the binding and before the first navigation, so the first document has both.
   view->addScript(kLinkRoutingScript);
   view->navigate(kApplicationAddress);

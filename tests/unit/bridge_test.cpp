@@ -56,10 +56,12 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
       {"no argument", message(1, json::array()), "function arguments mismatch"},
       {"two arguments", message(2, {"https://a.b", "https://c.d"}), "function arguments mismatch"},
       {"a number", message(3, {42}), "[json.exception.type_error.302] type must be string, but is number"},
-      {"an object", message(4, {{{"href", "https://a.b"}}}), "[json.exception.type_error.302] type must be string, but is object"},
+      {"an object", message(4, {{{"href", "https://a.b"}}}),
+       "[json.exception.type_error.302] type must be string, but is object"},
       {"null", message(5, {nullptr}), "[json.exception.type_error.302] type must be string, but is null"},
       {"unknown function", message(6, {"x"}, "klOther"), "function not found"},
-      {"lone surrogate", json{{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}, {"token", token}}.dump(),
+      {"lone surrogate",
+       json{{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}, {"token", token}}.dump(),
        "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing value - invalid "
        "string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
       {"args not JSON", json{{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}, {"token", token}}.dump(),
@@ -71,7 +73,8 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
     const auto script = bridge.handle(c.message);
     ASSERT_TRUE(script.has_value());
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(*script, match, std::regex{R"re(window\.__korvalindeBridge\.settle\((\d+), (".*"), null\);)re"}))
+    ASSERT_TRUE(std::regex_match(*script, match,
+                                 std::regex{R"re(window\.__korvalindeBridge\.settle\((\d+), (".*"), null\);)re"}))
         << *script;
     EXPECT_EQ(json::parse(match[2].str()).get<std::string>().rfind(c.error, 0), 0u) << match[2];
   }
@@ -95,10 +98,15 @@ TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
       {"empty", ""},
       {"not an object", R"([1,"klOpenExternal"])"},
       {"no id", json{{"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
-      {"negative id", json{{"id", -1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
-      {"id as text", json{{"id", "1"}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
-      {"no token (a frame or a hand-made message)", json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}}.dump()},
-      {"wrong token", json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", std::string(32, '0')}}.dump()},
+      {"negative id",
+       json{{"id", -1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
+      {"id as text",
+       json{{"id", "1"}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
+      {"no token (a frame or a hand-made message)",
+       json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}}.dump()},
+      {"wrong token",
+       json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", std::string(32, '0')}}
+           .dump()},
       {"too large", message(1, {std::string(kMaxBridgeMessageBytes, 'a')})},
       {"truncated", valid.substr(0, valid.size() - 1)},
   };

@@ -43,9 +43,13 @@ TEST(LinuxProfileFolder, PrefersLocalAppDataThenXdgThenHome) {
     Environment environment;
     const char* folder;
   } cases[] = {
-      {"LOCALAPPDATA wins", {{"LOCALAPPDATA", "/tmp/l/"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/tmp/l/Korvalinde"},
+      {"LOCALAPPDATA wins",
+       {{"LOCALAPPDATA", "/tmp/l/"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
+       "/tmp/l/Korvalinde"},
       {"XDG_DATA_HOME next", {{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/h"}}, "/x/data/Korvalinde"},
-      {"empty counts as unset", {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", "/h"}}, "/h/.local/share/Korvalinde"},
+      {"empty counts as unset",
+       {{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
+       "/h/.local/share/Korvalinde"},
       {"relative XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", "data"}, {"HOME", "/h/"}}, "/h/.local/share/Korvalinde"},
       {"root", {{"LOCALAPPDATA", "/"}}, "/Korvalinde"},
       {"nothing set", {}, "Korvalinde"},

@@ -25,23 +25,25 @@ TEST_P(U16Test, ConvertsAsWindowsCallsNeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, U16Test,
-    ::testing::Values(
-        U16Case{"empty gives only the terminator", "", u""},
-        U16Case{"ascii", "https://a.b/?q=1", u"https://a.b/?q=1"},
-        U16Case{"two-byte", "\xC3\xA9", u"\u00E9"},
-        U16Case{"three-byte", "\xE2\x82\xAC", u"\u20AC"},
-        U16Case{"four-byte becomes a pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
-        U16Case{"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-        U16Case{"surrogate in UTF-8 form is one unit", "a\xED\xA0\x80z", std::u16string{u'a', char16_t{0xD800}, u'z'}},
-        U16Case{"low surrogate form", "\xED\xBF\xBF", std::u16string{char16_t{0xDFFF}}},
-        U16Case{"lone continuation byte", "a\x80z", u"a\uFFFDz"},
-        U16Case{"every stray byte replaced", "\xFF\xFE", u"\uFFFD\uFFFD"},
-        U16Case{"overlong two-byte", "\xC0\xAF", u"\uFFFD\uFFFD"},
-        U16Case{"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
-        U16Case{"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        U16Case{"truncated at the end", "ok\xE2\x82", u"ok\uFFFD\uFFFD"},
-        U16Case{"truncated before ascii", "\xE2\x82z", u"\uFFFD\uFFFDz"},
-        U16Case{"Dutch text", "ge\xC3\xAF" "nstalleerd", u"ge\u00EFnstalleerd"}),
+    ::testing::Values(U16Case{"empty gives only the terminator", "", u""},
+                      U16Case{"ascii", "https://a.b/?q=1", u"https://a.b/?q=1"},
+                      U16Case{"two-byte", "\xC3\xA9", u"\u00E9"}, U16Case{"three-byte", "\xE2\x82\xAC", u"\u20AC"},
+                      U16Case{"four-byte becomes a pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+                      U16Case{"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+                      U16Case{"surrogate in UTF-8 form is one unit", "a\xED\xA0\x80z",
+                              std::u16string{u'a', char16_t{0xD800}, u'z'}},
+                      U16Case{"low surrogate form", "\xED\xBF\xBF", std::u16string{char16_t{0xDFFF}}},
+                      U16Case{"lone continuation byte", "a\x80z", u"a\uFFFDz"},
+                      U16Case{"every stray byte replaced", "\xFF\xFE", u"\uFFFD\uFFFD"},
+                      U16Case{"overlong two-byte", "\xC0\xAF", u"\uFFFD\uFFFD"},
+                      U16Case{"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+                      U16Case{"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      U16Case{"truncated at the end", "ok\xE2\x82", u"ok\uFFFD\uFFFD"},
+                      U16Case{"truncated before ascii", "\xE2\x82z", u"\uFFFD\uFFFDz"},
+                      U16Case{"Dutch text",
+                              "ge\xC3\xAF"
+                              "nstalleerd",
+                              u"ge\u00EFnstalleerd"}),
     [](const ::testing::TestParamInfo<U16Case>& param) {
       std::string name;
       for (const char c : std::string{param.param.label}) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -55,7 +57,9 @@ TEST(U16, TextWithNulYieldsNothing) {
 
 TEST(U8, RoundTripsAndReplacesUnpairedSurrogates) {
   EXPECT_EQ(u8(u"https://\u00E9\U0001F600"), "https://\xC3\xA9\xF0\x9F\x98\x80");
-  EXPECT_EQ(u8(std::u16string{u'a', char16_t{0xD800}, u'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(u8(std::u16string{u'a', char16_t{0xD800}, u'b'}),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(u8(std::u16string{char16_t{0xDC00}, char16_t{0xD800}}), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(u8(u""), "");
 }
