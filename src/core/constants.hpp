@@ -31,6 +31,12 @@ inline constexpr std::string_view kMissingRuntimeTail = " en start Korvalinde op
 // The lead, the download link without its scheme, and the tail.
 std::string missingRuntimeMessage();
 
+// A browser failure reported only after creation began (Windows): this text and
+// the result code as eight hex digits on standard error, then this exit status.
+inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";
+inline constexpr std::string_view kControllerFailedText = "Creating controller failed with ";
+inline constexpr int kLateFailureStatus = 1;
+
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
 
