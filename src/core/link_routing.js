@@ -20,12 +20,6 @@
     if (p && typeof p.catch === 'function') p.catch(function () {});
   }
 
-  // Hands u to the native side; the outcome does not matter to the page.
-  function openOutside(u) {
-    var p = klOpenExternal(u);
-    if (p && typeof p.catch === 'function') p.catch(function () {});
-  }
-
   var open0 = window.open;
 
   window.open = function (u, t, f) {
