@@ -1,0 +1,14 @@
+// The window shell on GTK 3 and WebKitGTK: one top-level window holding one
+// web view, whose website data, cache and cookies live in the profile folder.
+#pragma once
+#include "shell.hpp"
+
+namespace korvalinde {
+
+class GtkShell final : public WindowShell {
+ public:
+  // Nothing when GTK cannot start (no display).
+  std::unique_ptr<View> create(const WindowOptions& options) override;
+};
+
+}  // namespace korvalinde

@@ -1,0 +1,18 @@
+// System services of the Linux program: environment, folders, the message
+// box and the desktop's opener (xdg-open).
+#pragma once
+#include "shell.hpp"
+
+namespace korvalinde {
+
+class LinuxSystem final : public SystemServices {
+ public:
+  std::string profileFolder() override;
+  void createFolders(const std::string& path) override;
+  // A GTK message dialog when there is a display, else standard error.
+  void showMessage(std::string_view text, std::string_view caption, unsigned style) override;
+  // Starts xdg-open with the address as its only argument, without a shell.
+  void shellOpen(const std::string& address) override;
+};
+
+}  // namespace korvalinde
