@@ -1,0 +1,588 @@
+// A stand-in for the WebView2 Runtime's EmbeddedBrowserWebView.dll, found by
+// the program's own loader where the real one would be. It renders nothing:
+// it records each call (call_log.hpp), answers like the runtime, and plays
+// the page's part of the bridge by posting the messages that
+// KORVALINDE_FAKE_WEBVIEW2_CALLS lists once the program has navigated.
+//
+// Knobs (environment, read only here):
+//   KORVALINDE_FAKE_WEBVIEW2_LOG                the log file
+//   KORVALINDE_FAKE_WEBVIEW2_REFUSE             HRESULT the export returns at once
+//   KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT HRESULT of the environment completion
+//   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT  HRESULT of the controller completion
+//   KORVALINDE_FAKE_WEBVIEW2_SYNC               1: completions run inside the call
+//   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "name <JSON argument array>"
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "call_log.hpp"
+#include "com_object.hpp"
+#include "slot_names.hpp"
+#include "task_queue.hpp"
+
+namespace fake {
+namespace {
+
+using namespace std::string_view_literals;
+static_assert(countOf(kEnvironmentSlots) == 8 && countOf(kControllerSlots) == 26 && countOf(kWebViewSlots) == 61 &&
+              countOf(kSettingsSlots) == 21 && countOf(kMessageArgsSlots) == 6);
+static_assert(kControllerSlots[6] == "put_Bounds"sv && kControllerSlots[25] == "get_CoreWebView2"sv);
+static_assert(kWebViewSlots[27] == "AddScriptToExecuteOnDocumentCreated"sv && kWebViewSlots[29] == "ExecuteScript"sv &&
+              kWebViewSlots[34] == "add_WebMessageReceived"sv && kWebViewSlots[60] == "remove_WindowCloseRequested"sv);
+static_assert(kSettingsSlots[12] == "put_AreDevToolsEnabled"sv && kSettingsSlots[14] == "put_AreDefaultContextMenusEnabled"sv);
+
+// IIDs of the fact sheet.
+constexpr GUID kEnvironmentIid = {0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
+constexpr GUID kControllerIid = {0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
+constexpr GUID kWebViewIid = {0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
+constexpr GUID kSettingsIid = {0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
+constexpr GUID kMessageArgsIid = {0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
+
+constexpr std::string_view kVersion = "120.0.2210.91";
+
+LPWSTR coTaskCopy(std::wstring_view text) {
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (copy == nullptr) return nullptr;
+  text.copy(copy, text.size());
+  copy[text.size()] = L'\0';
+  return copy;
+}
+
+std::string handle(const void* value) { return hexValue(reinterpret_cast<std::uintptr_t>(value)); }
+
+// ---- objects ---------------------------------------------------------------
+
+struct Settings {
+  Object base;
+  BOOL values[kSettingCount] = {TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};
+};
+
+struct WebView {
+  Object base;
+  Settings* settings = nullptr;
+  std::vector<std::wstring> scripts;
+  std::wstring source = L"about:blank";
+  bool navigated = false;
+};
+
+struct Controller {
+  Object base;
+  HWND parent = nullptr;
+  RECT bounds{};
+  BOOL visible = TRUE;
+  double zoom = 1.0;
+  bool closed = false;
+  WebView* webView = nullptr;
+};
+
+struct MessageArgs {
+  Object base;
+  std::wstring source;
+  std::wstring message;
+};
+
+Settings* newSettings();
+WebView* newWebView();
+Controller* newController(HWND parent);
+MessageArgs* newMessageArgs(std::wstring source, std::wstring message);
+
+// ---- settings ----------------------------------------------------------------
+
+template <std::size_t Index>
+HRESULT STDMETHODCALLTYPE getSetting(Settings* self, BOOL* value) {
+  Entry(kSettingsSlots[3 + 2 * Index]).write();
+  if (value == nullptr) return E_POINTER;
+  *value = self->values[Index];
+  return S_OK;
+}
+
+template <std::size_t Index>
+HRESULT STDMETHODCALLTYPE putSetting(Settings* self, BOOL value) {
+  Entry(kSettingsSlots[4 + 2 * Index]).number("value", value).write();
+  self->values[Index] = value;
+  return S_OK;
+}
+
+template <std::size_t... Indexes>
+void setSettings(Table& table, std::index_sequence<Indexes...>) {
+  (setSlot(table, 3 + 2 * Indexes, &getSetting<Indexes>), ...);
+  (setSlot(table, 4 + 2 * Indexes, &putSetting<Indexes>), ...);
+}
+
+Settings* newSettings() {
+  static const Table table = [] {
+    auto t = baseTable<countOf(kSettingsSlots)>();
+    setSettings(t, std::make_index_sequence<kSettingCount>{});
+    return t;
+  }();
+  return make<Settings>(table, "ICoreWebView2Settings", kSettingsSlots, kSettingsIid);
+}
+
+// ---- web message arguments -------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE argsGetSource(MessageArgs* self, LPWSTR* source) {
+  Entry("get_Source").text("object", "ICoreWebView2WebMessageReceivedEventArgs").write();
+  if (source == nullptr) return E_POINTER;
+  *source = coTaskCopy(self->source);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE argsGetJson(MessageArgs* self, LPWSTR* json) {
+  Entry("get_WebMessageAsJson").write();
+  if (json == nullptr) return E_POINTER;
+  *json = coTaskCopy(wide(jsonString(utf8(self->message.c_str()))));
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE argsTryGetString(MessageArgs* self, LPWSTR* message) {
+  Entry("TryGetWebMessageAsString").write();
+  if (message == nullptr) return E_POINTER;
+  *message = coTaskCopy(self->message);
+  return S_OK;
+}
+
+MessageArgs* newMessageArgs(std::wstring source, std::wstring message) {
+  static const Table table = [] {
+    auto t = baseTable<countOf(kMessageArgsSlots)>();
+    setSlot(t, 3, &argsGetSource);
+    setSlot(t, 4, &argsGetJson);
+    setSlot(t, 5, &argsTryGetString);
+    return t;
+  }();
+  auto* args = make<MessageArgs>(table, "ICoreWebView2WebMessageReceivedEventArgs", kMessageArgsSlots, kMessageArgsIid);
+  args->source = std::move(source);
+  args->message = std::move(message);
+  return args;
+}
+
+// ---- the page's side of the bridge -------------------------------------------
+
+// The page learns its token by running the bind script (the first script the
+// program adds), where it stands as a string literal after "token = ".
+std::string pageToken(const WebView* self) {
+  if (self->scripts.empty()) return {};
+  const std::string script = utf8(self->scripts.front().c_str());
+  const std::size_t at = script.find("token = \"");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = at + 9;
+  const std::size_t end = script.find('"', begin);
+  return end == std::string::npos ? std::string{} : script.substr(begin, end - begin);
+}
+
+std::vector<std::string> pageCalls() {
+  std::vector<std::string> calls;
+  const auto configured = knob(L"KORVALINDE_FAKE_WEBVIEW2_CALLS");
+  if (!configured) return calls;
+  const std::string text = utf8(configured->c_str());
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    if (end > begin) calls.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return calls;
+}
+
+// "klOpenExternal [\"https://x\"]" -> the message the bind script would send.
+std::string bridgeMessage(const std::string& call, unsigned id, const std::string& token) {
+  const std::size_t space = call.find(' ');
+  const std::string name = call.substr(0, space);
+  const std::string args = space == std::string::npos ? "[]" : call.substr(space + 1);
+  return "{\"id\":" + std::to_string(id) + ",\"name\":" + jsonString(name) + ",\"args\":" + jsonString(args) +
+         ",\"token\":" + jsonString(token) + "}";
+}
+
+void postPageMessage(WebView* self, std::string message) {
+  later([self, message = std::move(message)] {
+    Entry("postMessage").text("message", message).write();
+    auto* args = newMessageArgs(self->source, wide(message));
+    const auto registered = self->base.handlers["WebMessageReceived"];  // a copy: handlers may change meanwhile
+    for (const auto& [token, handler] : registered) {
+      Entry("invoke").text("handler", "WebMessageReceived").write();
+      ProgramObject{handler}.invoke(static_cast<void*>(self), static_cast<void*>(args));
+    }
+    release(&args->base);
+  });
+}
+
+// ---- ICoreWebView2 -------------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE getSettings(WebView* self, void** settings) {
+  Entry("get_Settings").write();
+  if (settings == nullptr) return E_POINTER;
+  if (self->settings == nullptr) {
+    self->settings = newSettings();
+  } else {
+    addRef(&self->settings->base);
+  }
+  *settings = self->settings;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getSource(WebView* self, LPWSTR* source) {
+  Entry("get_Source").text("object", "ICoreWebView2").write();
+  if (source == nullptr) return E_POINTER;
+  *source = coTaskCopy(self->source);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
+  Entry("Navigate").text("address", address).write();
+  if (address == nullptr) return E_INVALIDARG;
+  self->source = address;
+  if (self->navigated) return S_OK;
+  self->navigated = true;
+  unsigned id = 1;
+  for (const auto& call : pageCalls()) postPageMessage(self, bridgeMessage(call, id++, pageToken(self)));
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE navigateToString(WebView*, LPCWSTR html) {
+  Entry("NavigateToString").text("html", html).write();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE addScript(WebView* self, LPCWSTR script, void* handler) {
+  Entry("AddScriptToExecuteOnDocumentCreated").text("script", script).write();
+  if (script == nullptr) return E_INVALIDARG;
+  self->scripts.emplace_back(script);
+  const std::wstring id = std::to_wstring(self->scripts.size());
+  if (handler == nullptr) return S_OK;
+  later([program = ProgramObject{handler}, id] {
+    Entry("invoke").text("handler", "AddScriptToExecuteOnDocumentCreatedCompleted").text("id", id.c_str()).write();
+    program.invoke(S_OK, id.c_str());
+  });
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE removeScript(WebView*, LPCWSTR id) {
+  Entry("RemoveScriptToExecuteOnDocumentCreated").text("id", id).write();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE executeScript(WebView*, LPCWSTR script, void* handler) {
+  Entry("ExecuteScript").text("script", script).write();
+  if (handler == nullptr) return S_OK;
+  later([program = ProgramObject{handler}] {
+    Entry("invoke").text("handler", "ExecuteScriptCompleted").write();
+    program.invoke(S_OK, L"null");
+  });
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE postWebMessageAsJson(WebView*, LPCWSTR json) {
+  Entry("PostWebMessageAsJson").text("json", json).write();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE postWebMessageAsString(WebView*, LPCWSTR text) {
+  Entry("PostWebMessageAsString").text("text", text).write();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getBrowserProcessId(WebView*, UINT32* id) {
+  Entry("get_BrowserProcessId").write();
+  if (id == nullptr) return E_POINTER;
+  *id = GetCurrentProcessId();
+  return S_OK;
+}
+
+template <std::size_t Slot>
+HRESULT STDMETHODCALLTYPE getFalse(WebView*, BOOL* value) {
+  Entry(kWebViewSlots[Slot]).write();
+  if (value == nullptr) return E_POINTER;
+  *value = FALSE;
+  return S_OK;
+}
+
+template <std::size_t Slot>
+HRESULT STDMETHODCALLTYPE plainCall(WebView*) {
+  Entry(kWebViewSlots[Slot]).write();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getDocumentTitle(WebView*, LPWSTR* title) {
+  Entry("get_DocumentTitle").write();
+  if (title == nullptr) return E_POINTER;
+  *title = coTaskCopy(L"");
+  return S_OK;
+}
+
+WebView* newWebView() {
+  static const Table table = [] {
+    auto t = baseTable<countOf(kWebViewSlots)>();
+    setSlot(t, 3, &getSettings);
+    setSlot(t, 4, &getSource);
+    setSlot(t, 5, &navigate);
+    setSlot(t, 6, &navigateToString);
+    setEvent<7>(t);   // NavigationStarting
+    setEvent<9>(t);   // ContentLoading
+    setEvent<11>(t);  // SourceChanged
+    setEvent<13>(t);  // HistoryChanged
+    setEvent<15>(t);  // NavigationCompleted
+    setEvent<17>(t);  // FrameNavigationStarting
+    setEvent<19>(t);  // FrameNavigationCompleted
+    setEvent<21>(t);  // ScriptDialogOpening
+    setEvent<23>(t);  // PermissionRequested
+    setEvent<25>(t);  // ProcessFailed
+    setSlot(t, 27, &addScript);
+    setSlot(t, 28, &removeScript);
+    setSlot(t, 29, &executeScript);
+    setSlot(t, 31, &plainCall<31>);  // Reload
+    setSlot(t, 32, &postWebMessageAsJson);
+    setSlot(t, 33, &postWebMessageAsString);
+    setEvent<34>(t);  // WebMessageReceived
+    setSlot(t, 37, &getBrowserProcessId);
+    setSlot(t, 38, &getFalse<38>);   // get_CanGoBack
+    setSlot(t, 39, &getFalse<39>);   // get_CanGoForward
+    setSlot(t, 40, &plainCall<40>);  // GoBack
+    setSlot(t, 41, &plainCall<41>);  // GoForward
+    setSlot(t, 43, &plainCall<43>);  // Stop
+    setEvent<44>(t);                 // NewWindowRequested
+    setEvent<46>(t);                 // DocumentTitleChanged
+    setSlot(t, 48, &getDocumentTitle);
+    setEvent<52>(t);                 // ContainsFullScreenElementChanged
+    setSlot(t, 54, &getFalse<54>);   // get_ContainsFullScreenElement
+    setEvent<55>(t);                 // WebResourceRequested
+    setEvent<59>(t);                 // WindowCloseRequested
+    // Left unexpected on purpose: CapturePreview, the DevTools protocol,
+    // host objects, resource filters and OpenDevToolsWindow.
+    return t;
+  }();
+  return make<WebView>(table, "ICoreWebView2", kWebViewSlots, kWebViewIid);
+}
+
+// ---- ICoreWebView2Controller ------------------------------------------------------
+
+RECT clientRect(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  return client;
+}
+
+HRESULT STDMETHODCALLTYPE getIsVisible(Controller* self, BOOL* visible) {
+  Entry("get_IsVisible").write();
+  if (visible == nullptr) return E_POINTER;
+  *visible = self->visible;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE putIsVisible(Controller* self, BOOL visible) {
+  Entry("put_IsVisible").number("value", visible).write();
+  self->visible = visible;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getBounds(Controller* self, RECT* bounds) {
+  Entry("get_Bounds").write();
+  if (bounds == nullptr) return E_POINTER;
+  *bounds = self->bounds;
+  return S_OK;
+}
+
+// A RECT passed by value arrives as the address of the caller's copy.
+HRESULT STDMETHODCALLTYPE putBounds(Controller* self, const RECT* bounds) {
+  Entry("put_Bounds").field("rect", jsonRect(*bounds)).field("client", jsonRect(clientRect(self->parent))).write();
+  self->bounds = *bounds;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getZoomFactor(Controller* self, double* zoom) {
+  Entry("get_ZoomFactor").write();
+  if (zoom == nullptr) return E_POINTER;
+  *zoom = self->zoom;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE putZoomFactor(Controller* self, double zoom) {
+  Entry("put_ZoomFactor").field("value", std::to_string(zoom)).write();
+  self->zoom = zoom;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE setBoundsAndZoomFactor(Controller* self, const RECT* bounds, double zoom) {
+  Entry("SetBoundsAndZoomFactor")
+      .field("rect", jsonRect(*bounds))
+      .field("zoom", std::to_string(zoom))
+      .field("client", jsonRect(clientRect(self->parent)))
+      .write();
+  self->bounds = *bounds;
+  self->zoom = zoom;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE moveFocus(Controller*, int reason) {
+  Entry("MoveFocus").number("reason", reason).write();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getParentWindow(Controller* self, HWND* parent) {
+  Entry("get_ParentWindow").write();
+  if (parent == nullptr) return E_POINTER;
+  *parent = self->parent;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE putParentWindow(Controller* self, HWND parent) {
+  Entry("put_ParentWindow").field("window", handle(parent)).write();
+  self->parent = parent;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE notifyParentWindowPositionChanged(Controller*) {
+  Entry("NotifyParentWindowPositionChanged").write();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE closeController(Controller* self) {
+  Entry("Close").write();
+  if (self->closed) return S_OK;
+  self->closed = true;
+  // As the runtime does: closing lets go of every handler the program gave it.
+  releaseHandlers(&self->base);
+  if (self->webView) releaseHandlers(&self->webView->base);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getCoreWebView2(Controller* self, void** webView) {
+  Entry("get_CoreWebView2").write();
+  if (webView == nullptr) return E_POINTER;
+  if (self->webView == nullptr) {
+    self->webView = newWebView();
+  } else {
+    addRef(&self->webView->base);
+  }
+  *webView = self->webView;
+  return S_OK;
+}
+
+Controller* newController(HWND parent) {
+  static const Table table = [] {
+    auto t = baseTable<countOf(kControllerSlots)>();
+    setSlot(t, 3, &getIsVisible);
+    setSlot(t, 4, &putIsVisible);
+    setSlot(t, 5, &getBounds);
+    setSlot(t, 6, &putBounds);
+    setSlot(t, 7, &getZoomFactor);
+    setSlot(t, 8, &putZoomFactor);
+    setEvent<9>(t);  // ZoomFactorChanged
+    setSlot(t, 11, &setBoundsAndZoomFactor);
+    setSlot(t, 12, &moveFocus);
+    setEvent<13>(t);  // MoveFocusRequested
+    setEvent<15>(t);  // GotFocus
+    setEvent<17>(t);  // LostFocus
+    setEvent<19>(t);  // AcceleratorKeyPressed
+    setSlot(t, 21, &getParentWindow);
+    setSlot(t, 22, &putParentWindow);
+    setSlot(t, 23, &notifyParentWindowPositionChanged);
+    setSlot(t, 24, &closeController);
+    setSlot(t, 25, &getCoreWebView2);
+    return t;
+  }();
+  auto* controller = make<Controller>(table, "ICoreWebView2Controller", kControllerSlots, kControllerIid);
+  controller->parent = parent;
+  return controller;
+}
+
+// ---- ICoreWebView2Environment ------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE createController(Object*, HWND parent, void* handler) {
+  Entry("CreateCoreWebView2Controller")
+      .field("parent", handle(parent))
+      .field("isWindow", IsWindow(parent) ? "true" : "false")
+      .write();
+  if (handler == nullptr) return E_POINTER;
+  const HRESULT result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
+  later([program = ProgramObject{handler}, parent, result] {
+    Controller* controller = SUCCEEDED(result) ? newController(parent) : nullptr;
+    Entry("invoke")
+        .text("handler", "CreateCoreWebView2ControllerCompleted")
+        .field("result", hexValue(static_cast<ULONG>(result)))
+        .write();
+    program.invoke(result, static_cast<void*>(controller));
+    if (controller) release(&controller->base);  // the program AddRefs to keep it
+  });
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getBrowserVersionString(Object*, LPWSTR* version) {
+  Entry("get_BrowserVersionString").write();
+  if (version == nullptr) return E_POINTER;
+  *version = coTaskCopy(wide(kVersion));
+  return S_OK;
+}
+
+Object* newEnvironment() {
+  static const Table table = [] {
+    auto t = baseTable<countOf(kEnvironmentSlots)>();
+    setSlot(t, 3, &createController);
+    setSlot(t, 5, &getBrowserVersionString);
+    setEvent<6>(t);  // NewBrowserVersionAvailable
+    return t;
+  }();
+  struct Environment {
+    Object base;
+  };
+  return &make<Environment>(table, "ICoreWebView2Environment", kEnvironmentSlots, kEnvironmentIid)->base;
+}
+
+std::string apartment() {
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  if (FAILED(CoGetApartmentType(&type, &qualifier))) return "\"none\"";
+  switch (type) {
+    case APTTYPE_STA:
+    case APTTYPE_MAINSTA:
+      return "\"sta\"";
+    case APTTYPE_MTA:
+      return "\"mta\"";
+    default:
+      return "\"other\"";
+  }
+}
+
+}  // namespace
+}  // namespace fake
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
+    void* handler) {
+  using namespace fake;
+  const auto refusal = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_REFUSE");
+  Entry("CreateWebViewEnvironmentWithOptionsInternal")
+      .field("checkRunningInstance", checkRunningInstance ? "true" : "false")
+      .number("runtimeType", runtimeType)
+      .text("userDataFolder", userDataFolder)
+      .field("options", environmentOptions ? "true" : "false")
+      .field("apartment", apartment())
+      .write();
+  if (refusal) return *refusal;
+  if (handler == nullptr) return E_POINTER;
+  const HRESULT result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
+  later([program = ProgramObject{handler}, result] {
+    Object* environment = SUCCEEDED(result) ? newEnvironment() : nullptr;
+    Entry("invoke")
+        .text("handler", "CreateCoreWebView2EnvironmentCompleted")
+        .field("result", hexValue(static_cast<ULONG>(result)))
+        .write();
+    program.invoke(result, static_cast<void*>(environment));
+    if (environment) release(environment);
+  });
+  return S_OK;
+}
+
+// At unload, the program's references that were never given back.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_DETACH) return TRUE;
+  for (const fake::Object* object : fake::allObjects()) {
+    if (object->references > 0) {
+      fake::Entry("leak").text("object", object->interfaceName).number("references", object->references).write();
+    }
+  }
+  fake::Entry("unload").write();
+  return TRUE;
+}
