@@ -67,7 +67,7 @@ std::string clean(std::string_view path) {
     if (k > 0) out += '\\';
     out += elements[k];
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) out += '.';  // not out = ".": GCC 12 -O3 gives a false -Wrestrict
   return out;
 }
 

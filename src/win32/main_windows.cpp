@@ -1,0 +1,15 @@
+// Korvalinde.exe: the Windows shell and system services wired into start-up.
+#include "com.hpp"
+#include "startup.hpp"
+#include "win32_shell.hpp"
+#include "win32_system.hpp"
+
+int main() {
+  // WebView2 needs a single-threaded apartment on the window's thread. Should
+  // COM refuse, the environment is refused too and the user is told the
+  // runtime is missing, which is as close to the cause as the program gets.
+  const korvalinde::win32::ScopedComApartment apartment(COINIT_APARTMENTTHREADED);
+  korvalinde::win32::Win32Shell shell;
+  korvalinde::win32::Win32System system;
+  return korvalinde::startUp(shell, system);
+}

@@ -1,0 +1,120 @@
+#include "webview2_loader.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime_search.hpp"
+#include "win32_system.hpp"
+
+namespace korvalinde::win32 {
+namespace {
+
+using webview2::Hive;
+
+using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(
+    bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// The loader's names are plain ASCII.
+std::wstring widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+std::wstring joinPath(std::wstring folder, std::string_view relative) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return folder + widen(relative);
+}
+
+bool isFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// GetLastError as a failure, even when a call failed without setting it.
+HRESULT lastFailure() {
+  const DWORD error = GetLastError();
+  return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+}
+
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  ~RegistryKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  HKEY* put() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+std::optional<std::wstring> readString(HKEY key, const wchar_t* name) {
+  DWORD bytes = 0;
+  LSTATUS status = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+  std::wstring text;
+  // The value can grow between the two calls; then ask again.
+  for (int attempt = 0; attempt < 3 && status == ERROR_SUCCESS; ++attempt) {
+    text.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    status = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes);
+    if (status == ERROR_SUCCESS) {
+      text.resize(text.find(L'\0'));  // RegGetValueW terminates REG_SZ data
+      return text;
+    }
+    if (status == ERROR_MORE_DATA) status = ERROR_SUCCESS;
+  }
+  return std::nullopt;
+}
+
+// The version folder Edge Update recorded for one channel in one hive.
+std::optional<std::wstring> installFolder(const webview2::SearchStep& step) {
+  const bool machine = step.hive == Hive::machine;
+  // Edge Update writes the machine-wide entries into the 32-bit view.
+  const REGSAM access = KEY_QUERY_VALUE | (machine ? KEY_WOW64_32KEY : 0);
+  const std::wstring path = widen(webview2::kClientStateKey) + widen(step.clientGuid);
+  RegistryKey key;
+  if (RegOpenKeyExW(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, path.c_str(), 0, access, key.put()) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return readString(key.get(), widen(webview2::kInstallFolderValue).c_str());
+}
+
+struct Runtime {
+  std::wstring clientDll;
+  int runtimeType;
+};
+
+std::optional<Runtime> findRuntime() {
+  const auto fixed = environmentVariable(widen(webview2::kFixedFolderVariable).c_str());
+  if (fixed && !fixed->empty()) return Runtime{joinPath(*fixed, webview2::kClientDll), webview2::kRuntimeFixedVersion};
+
+  const bool leastStableFirst = environmentVariable(widen(webview2::kChannelPreferenceVariable).c_str()) == L"1";
+  for (const auto& step : webview2::searchOrder(leastStableFirst)) {
+    // An entry without a usable version or DLL (e.g. HKLM left at 0.0.0.0
+    // while the user has a real install) is skipped, not fatal.
+    const auto folder = installFolder(step);
+    if (!folder || !webview2::acceptableInstallFolder(std::wstring_view(*folder))) continue;
+    auto dll = joinPath(*folder, webview2::kClientDll);
+    if (isFile(dll)) return Runtime{std::move(dll), webview2::kRuntimeInstalled};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HRESULT createWebViewEnvironment(const wchar_t* userDataFolder,
+                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  const auto runtime = findRuntime();
+  if (!runtime) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  // Never freed: the environment and every object made from it live in this DLL.
+  const HMODULE module = LoadLibraryW(runtime->clientDll.c_str());
+  if (!module) return lastFailure();
+  const auto create = exportedFunction<CreateEnvironmentFunction>(module, webview2::kEnvironmentExport.data());
+  if (!create) return lastFailure();
+  return create(true, runtime->runtimeType, userDataFolder, nullptr, handler);
+}
+
+}  // namespace korvalinde::win32

@@ -1,0 +1,26 @@
+// The Windows window shell: a Win32 top-level window hosting WebView2.
+#pragma once
+#include <memory>
+
+#include "shell.hpp"
+
+namespace korvalinde::win32 {
+
+class WebView2Window;
+
+class Win32Shell final : public WindowShell {
+ public:
+  Win32Shell();
+  ~Win32Shell() override;
+  Win32Shell(const Win32Shell&) = delete;
+  Win32Shell& operator=(const Win32Shell&) = delete;
+
+  std::unique_ptr<View> create(const WindowOptions& options) override;
+
+ private:
+  // A window whose browser could not be embedded stays on screen, empty,
+  // behind the missing-runtime message until the program ends.
+  std::unique_ptr<WebView2Window> emptyWindow_;
+};
+
+}  // namespace korvalinde::win32

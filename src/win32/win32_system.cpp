@@ -1,0 +1,62 @@
+#include "win32_system.hpp"
+
+#include "com.hpp"
+#include "profile.hpp"
+#include "text.hpp"
+
+namespace korvalinde::win32 {
+
+std::optional<std::wstring> environmentVariable(const wchar_t* name) {
+  std::wstring value(64, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD size = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (size == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::wstring();
+    }
+    if (size < value.size()) {
+      value.resize(size);
+      return value;
+    }
+    value.resize(size);  // too small: size is what it needs, with the NUL
+  }
+}
+
+std::string Win32System::profileFolder() {
+  const auto value = environmentVariable(L"LOCALAPPDATA");
+  return windowsProfileFolder(value ? u8(narrowView(value->c_str())) : std::string());
+}
+
+void Win32System::createFolders(const std::string& path) {
+  const auto wanted = u16(path);
+  if (!wanted) return;  // a path with a NUL cannot name a folder
+  // Each prefix that ends before a separator, then the whole path. Failures do
+  // not matter here: an existing folder, a drive or server root, or a folder
+  // that cannot be made; in the last case the browser reports it later.
+  const std::wstring full(wide(*wanted));
+  for (std::size_t i = 1; i < full.size(); ++i) {
+    if (full[i] == L'\\' && full[i - 1] != L'\\' && full[i - 1] != L':') {
+      CreateDirectoryW(full.substr(0, i).c_str(), nullptr);
+    }
+  }
+  CreateDirectoryW(full.c_str(), nullptr);
+}
+
+void Win32System::showMessage(std::string_view text, std::string_view caption, unsigned style) {
+  const auto wideText = u16(text);
+  const auto wideCaption = u16(caption);
+  const auto messageBox = messageBox_.get();
+  if (!wideText || !wideCaption || !messageBox) return;  // nothing that could be shown
+  messageBox(nullptr, wide(*wideText), wide(*wideCaption), style);  // only OK to press: the answer says nothing
+}
+
+void Win32System::shellOpen(const std::string& address) {
+  const auto wideAddress = u16(address);
+  const auto shellExecute = shellExecute_.get();
+  if (!wideAddress || !shellExecute) return;
+  // The shell's answer is not reported to anyone: the user sees the browser open or not.
+  shellExecute(nullptr, L"open", wide(*wideAddress), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace korvalinde::win32
