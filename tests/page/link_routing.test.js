@@ -1,0 +1,203 @@
+'use strict';
+// The link-routing script in a real browser: which clicks and window.open
+// calls leave for klOpenExternal, and which the browser keeps to itself.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer } = require('./server.js');
+const { launchBrowser, openContext, scriptPath } = require('./browser.js');
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Opens the links fixture in a fresh context; closes it after fn, and fails
+// the case on any error the page reported (a throwing listener, an unhandled
+// rejection of a klOpenExternal promise).
+async function onLinksPage(options, fn) {
+  const tab = await openContext(browser, options);
+  try {
+    await tab.page.goto(`${server.home}/links.html`);
+    await fn(tab);
+    await tab.settle();
+    assert.deepEqual(tab.errors, []);
+  } finally {
+    await tab.context.close();
+  }
+}
+
+function requestsFor(search) {
+  return server.requests.filter((r) => r.path === '/landing.html' && r.search === search);
+}
+
+test('clicks on links to other http(s) origins are diverted', async (t) => {
+  const cases = [
+    { name: 'http', click: '#cross-http', link: 'cross-http', to: (o) => `${o.other}/landing.html?via=http` },
+    { name: 'https (same host, other scheme)', click: '#cross-https', link: 'cross-https',
+      to: (o) => `https://127.0.0.1:${o.port}/landing.html?via=https` },
+    { name: 'target _blank plays no part', click: '#cross-blank', link: 'cross-blank',
+      to: (o) => `${o.other}/landing.html?via=blank` },
+    { name: 'upper-case scheme and host in the markup', click: '#cross-upper', link: 'cross-upper',
+      to: (o) => `${o.other}/landing.html?via=upper` },
+    { name: 'image inside the link', click: '#image', link: 'cross-image',
+      to: (o) => `${o.other}/landing.html?via=image` },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({}, async ({ page, context, external, settle }) => {
+      await page.click(c.click);
+      await settle();
+      assert.deepEqual(external, [c.to(server)]);
+      // The page's own listener on the link still ran, after the cancel.
+      assert.deepEqual(await page.evaluate(() => window.seen), [{ id: c.link, defaultPrevented: true }]);
+      assert.equal(page.url(), `${server.home}/links.html`);
+      assert.equal(context.pages().length, 1);
+      assert.deepEqual(requestsFor(new URL(c.to(server)).search), []);
+    }));
+  }
+});
+
+test('clicks the script leaves alone keep their default', async (t) => {
+  const cases = [
+    { name: 'mailto link', click: (p) => p.click('#mailto'), seen: [{ id: 'mailto', defaultPrevented: false }] },
+    { name: 'anchor without href', click: (p) => p.click('#no-href'), seen: [{ id: 'no-href', defaultPrevented: false }] },
+    { name: 'element outside any link', click: (p) => p.click('#button'), seen: [{ id: 'button', defaultPrevented: false }] },
+    { name: 'scripted click on a target without closest',
+      click: (p) => p.evaluate(() => document.dispatchEvent(new MouseEvent('click', { bubbles: true }))), seen: [] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
+      await c.click(page);
+      await settle();
+      assert.deepEqual(external, []);
+      assert.deepEqual(await page.evaluate(() => window.seen), c.seen);
+      assert.equal(page.url(), `${server.home}/links.html`);
+    }));
+  }
+});
+
+test('same-origin links navigate inside the window', async (t) => {
+  const cases = [
+    { name: 'no target', click: '#same', search: '?via=plain' },
+    { name: 'relative href, target _self', click: '#same-self', search: '?via=self' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
+      const landing = `${server.home}/landing.html${c.search}`;
+      await Promise.all([page.waitForURL(landing), page.click(c.click)]);
+      assert.equal(requestsFor(c.search).length, 1);
+      assert.equal(requestsFor(c.search)[0].host, `127.0.0.1:${server.port}`);
+      await settle();
+      assert.deepEqual(external, []);
+    }));
+  }
+});
+
+test('same-origin new windows are left to the browser', async (t) => {
+  const cases = [
+    { name: 'link with target _blank', open: (p) => p.click('#same-blank'), search: '?via=blank' },
+    { name: 'window.open with a relative address',
+      open: (p) => p.evaluate(() => { window.open('landing.html?via=open'); }), search: '?via=open' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
+      const [popup] = await Promise.all([page.waitForEvent('popup'), c.open(page)]);
+      await popup.waitForURL(`${server.home}/landing.html${c.search}`);
+      assert.equal(page.url(), `${server.home}/links.html`);
+      await settle();
+      assert.deepEqual(external, []);
+    }));
+  }
+});
+
+test('window.open: other origins go to klOpenExternal, the rest to the saved window.open', async (t) => {
+  const other = server.other;
+  const port = server.port;
+  // external: the absolute address klOpenExternal must receive (and null
+  // returned); without it the call must reach the saved window.open as is.
+  const cases = [
+    { name: 'no address', args: [] },
+    { name: 'empty address', args: [''] },
+    { name: 'same origin, absolute, with target and features', args: [`${server.home}/landing.html`, 'w', 'popup'] },
+    { name: 'same origin, relative', args: ['landing.html?x=1'] },
+    { name: 'same origin, target _self', args: ['/landing.html', '_self'] },
+    { name: 'malformed host', args: ['http://[bad/'] },
+    { name: 'port out of range', args: ['https://example.org:99999/', '_blank'] },
+    { name: 'other origin, http', args: [`${other}/landing.html?q=1#part`], external: `${other}/landing.html?q=1#part` },
+    { name: 'other origin, https', args: [`https://127.0.0.1:${port}/x`], external: `https://127.0.0.1:${port}/x` },
+    { name: 'other origin, target _self', args: [`${other}/landing.html`, '_self'], external: `${other}/landing.html` },
+    { name: 'other origin, upper-case scheme', args: [`HTTPS://LOCALHOST:${port}`], external: `https://localhost:${port}/` },
+    { name: 'scheme-relative address is made absolute', args: [`//localhost:${port}/a b`], external: `${other}/a%20b` },
+    { name: 'mailto', args: ['mailto:someone@example.org?subject=Hi'], external: 'mailto:someone@example.org?subject=Hi' },
+    { name: 'about:blank', args: ['about:blank'], external: 'about:blank' },
+    { name: 'data address', args: ['data:text/html,<p>hi</p>'], external: 'data:text/html,<p>hi</p>' },
+    { name: 'javascript address', args: ['javascript:alert(1)'], external: 'javascript:alert(1)' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({ withSpy: true }, async ({ page, external, settle }) => {
+      const result = await page.evaluate((args) => {
+        const returned = window.open(...args);
+        return { returned, open0: window.__open0Calls };
+      }, c.args);
+      await settle();
+      if (c.external) {
+        assert.deepEqual(external, [c.external]);
+        assert.equal(result.returned, null);
+        assert.deepEqual(result.open0, []);
+        assert.equal(page.url(), `${server.home}/links.html`);
+      } else {
+        assert.deepEqual(external, []);
+        assert.equal(result.returned, 'open0-result');
+        const passed = [0, 1, 2].map((i) => c.args[i]);
+        assert.deepEqual(result.open0, [{ args: passed, receiverIsWindow: true }]);
+      }
+    }));
+  }
+});
+
+test('a refused klOpenExternal call leaves no error in the page', () =>
+  onLinksPage({ reject: true }, async ({ page, external, settle }) => {
+    await page.click('#cross-http');
+    assert.equal(await page.evaluate((o) => window.open(`${o}/x`), server.other), null);
+    await settle();
+    assert.deepEqual(external, [`${server.other}/landing.html?via=http`, `${server.other}/x`]);
+  }));
+
+test('every new document gets the script again', () =>
+  onLinksPage({}, async ({ page, external, settle }) => {
+    await Promise.all([page.waitForURL(/landing\.html/), page.click('#same')]);
+    await page.click('#cross-http');
+    await settle();
+    assert.deepEqual(external, [`${server.other}/elsewhere.html`]);
+    assert.equal(page.url(), `${server.home}/landing.html?via=plain`);
+  }));
+
+// Init scripts arrive wrapped in a function, which would hide a top-level
+// declaration; the program adds the text at global scope, so this test does too.
+test('the script adds no globals besides replacing window.open', async () => {
+  const tab = await openContext(browser, { withScript: false });
+  try {
+    const { page } = tab;
+    await page.goto(`${server.home}/landing.html`);
+    const globals = () => page.evaluate(() => ({
+      names: Object.getOwnPropertyNames(window).sort(),
+      nativeOpen: Function.prototype.toString.call(window.open).includes('[native code]'),
+    }));
+    const before = await globals();
+    await page.addScriptTag({ path: scriptPath });
+    const after = await globals();
+    assert.deepEqual(after.names, before.names);
+    assert.equal(before.nativeOpen, true);
+    assert.equal(after.nativeOpen, false);
+    assert.deepEqual(tab.errors, []);
+  } finally {
+    await tab.context.close();
+  }
+});
