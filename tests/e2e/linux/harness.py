@@ -1,0 +1,280 @@
+"""Drives the real Linux program under Xvfb against a local test web application.
+
+The program is built with a loopback application address; the test server
+listens on that port and answers both http://127.0.0.1:PORT (the application)
+and http://localhost:PORT (another origin). A recording xdg-open placed first
+on PATH stands in for the desktop's opener.
+"""
+import ctypes
+import ctypes.util
+import http.server
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+
+PROGRAM = os.environ.get("KORVALINDE_PROGRAM", "")
+APP_ADDRESS = os.environ.get("KORVALINDE_APP_ADDRESS", "http://127.0.0.1:47613")
+PORT = int(APP_ADDRESS.rsplit(":", 1)[1]) if re.fullmatch(r"http://127\.0\.0\.1:\d+", APP_ADDRESS) else 0
+OTHER_ORIGIN = f"http://localhost:{PORT}"
+PAGES = pathlib.Path(__file__).resolve().parent / "pages"
+SCREEN = (1600, 1000)
+
+
+def wait_for(condition, timeout=15.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Display:
+    """A private Xvfb server; -displayfd picks a free display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            self.name = ":" + pipe.readline().strip()
+
+    def run(self, *command):
+        return subprocess.run(command, env={**os.environ, "DISPLAY": self.name},
+                              capture_output=True, text=True, check=False).stdout
+
+    def mapped_windows(self):
+        """Ids of the root's children that are on screen (menus included)."""
+        tree = self.run("xwininfo", "-root", "-children")
+        ids = re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)
+        return {i for i in ids if "IsViewable" in self.run("xwininfo", "-id", i)}
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class _Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _record(self):
+        self.server.record({"method": self.command, "host": self.headers.get("Host", ""),
+                            "path": self.path, "cookie": self.headers.get("Cookie", "")})
+
+    def _send(self, status, body=b"", content_type="text/html; charset=utf-8", headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self._record()
+        path = urllib.parse.urlsplit(self.path).path
+        name = self.server.home if path == "/" else path.lstrip("/")
+        page = PAGES / name
+        if "/" in name or not page.is_file():
+            self._send(404, b"not found")
+            return
+        self._send(200, page.read_bytes(), headers=self.server.home_headers if path == "/" else ())
+
+    def do_POST(self):
+        self._record()
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if self.path == "/report":
+            self.server.report(json.loads(body))
+        self._send(204)
+
+
+class AppServer(http.server.ThreadingHTTPServer):
+    """The test web application: serves pages/, records requests and reports."""
+
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, home="blank.html", home_headers=()):
+        super().__init__(("127.0.0.1", PORT), _Handler)
+        self.home = home
+        self.home_headers = list(home_headers)
+        self.requests = []
+        self.reports = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    def record(self, request):
+        with self._lock:
+            self.requests.append(request)
+
+    def report(self, report):
+        with self._lock:
+            self.reports.append(report)
+
+    def requested(self, path, host=f"127.0.0.1:{PORT}"):
+        with self._lock:
+            return [r for r in self.requests if r["path"] == path and r["host"] == host and r["method"] == "GET"]
+
+    def wait_report(self, kind, timeout=15.0):
+        def find():
+            with self._lock:
+                return next((r for r in self.reports if r.get("kind") == kind), None)
+        return wait_for(find, timeout, f"a '{kind}' report")
+
+    def close(self):
+        self.shutdown()
+        self.server_close()
+
+
+class Recorder:
+    """An xdg-open that appends its arguments, as a JSON list, to a file."""
+
+    def __init__(self, folder):
+        self.bin = folder / "bin"
+        self.bin.mkdir()
+        self.log = folder / "opened.jsonl"
+        script = self.bin / "xdg-open"
+        script.write_text("#!/usr/bin/python3\nimport json, sys\n"
+                          f"with open({str(self.log)!r}, 'a') as f:\n"
+                          "    f.write(json.dumps(sys.argv[1:]) + '\\n')\n")
+        script.chmod(0o755)
+
+    def calls(self):
+        if not self.log.exists():
+            return []
+        return [json.loads(line) for line in self.log.read_text().splitlines()]
+
+
+class Program:
+    """One run of the built program."""
+
+    def __init__(self, display, recorder, environment, arguments=(), cwd=None):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LOCALAPPDATA", "XDG_DATA_HOME")}
+        env["PATH"] = f"{recorder.bin}:{env.get('PATH', '/usr/bin:/bin')}"
+        if display:
+            env["DISPLAY"] = display.name
+        env.update(environment)
+        self.display = display
+        self.process = subprocess.Popen([PROGRAM, *arguments], env=env, cwd=cwd, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.window = None
+
+    def wait_window(self):
+        def find():
+            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Korvalinde$").split()
+            return found[0] if found else None
+        self.window = wait_for(find, 15, "the program's window")
+        return self.window
+
+    def geometry(self):
+        out = self.display.run("xdotool", "getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def click(self, rect, button=1):
+        """Clicks the middle of a page element's rectangle (CSS pixels = window pixels)."""
+        x = int(rect["x"] + rect["width"] / 2)
+        y = int(rect["y"] + rect["height"] / 2)
+        self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y),
+                         "sleep", "0.1", "click", str(button))
+
+    def zombie_children(self):
+        zombies = []
+        for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+            try:
+                fields = stat.read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if fields[0] == "Z" and int(fields[1]) == self.process.pid:
+                zombies.append(stat.parent.name)
+        return zombies
+
+    def running(self):
+        return self.process.poll() is None
+
+    def close_window(self):
+        """Destroys the window from outside, as xdotool windowclose does."""
+        self.display.run("xdotool", "windowclose", self.window)
+
+    def ask_window_manager_close(self):
+        """Sends WM_DELETE_WINDOW, what a window manager's close button sends."""
+        send_delete_window(self.display.name, int(self.window))
+
+    def wait(self, timeout=15):
+        try:
+            out, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise
+        return self.process.returncode, out, err
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+
+def send_delete_window(display_name, window):
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+class Workspace:
+    """A temporary home for one test class: recorder, display, server."""
+
+    def __init__(self, with_display=True):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="korvalinde-e2e-"))
+        self.recorder = Recorder(self.folder)
+        self.display = Display() if with_display else None
+        self.home = self.folder / "home"
+        self.home.mkdir()
+
+    def environment(self, **extra):
+        # A home of its own, so the tests can see everything the program writes.
+        env = {"HOME": str(self.home)}
+        env.update(extra)
+        return env
+
+    def close(self):
+        if self.display:
+            self.display.close()
+        shutil.rmtree(self.folder, ignore_errors=True)

@@ -1,0 +1,83 @@
+"""One run of the program on a page of links: placement, link routing,
+window.open, the context menu and closing, in the order a user would meet them."""
+import time
+import unittest
+
+import harness as h
+
+# Arguments GTK would act on if it read the command line, and an address.
+ARGUMENTS = ["--display=:9999", "--help", f"{h.OTHER_ORIGIN}/from-argv", "--g-fatal-warnings"]
+
+
+class LinksRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.workspace = h.Workspace()
+        cls.server = h.AppServer(home="links.html")
+        cls.program = h.Program(cls.workspace.display, cls.workspace.recorder, cls.workspace.environment(),
+                                arguments=ARGUMENTS)
+        cls.program.wait_window()
+        cls.ready = cls.server.wait_report("ready")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.kill()
+        cls.server.close()
+        cls.workspace.close()
+
+    def opened(self):
+        return self.workspace.recorder.calls()
+
+    def test_1_window_is_centred_at_its_size(self):
+        # Screen 1600x1000: ((1600-1320)/2, (1000-860)/2)
+        self.assertEqual(self.program.geometry(), (140, 70, 1320, 860))
+
+    def test_2_arguments_change_nothing(self):
+        self.assertEqual(self.server.requests[0]["path"], "/")
+        self.assertEqual(self.server.requests[0]["host"], f"127.0.0.1:{h.PORT}")
+        self.assertEqual(self.server.requested("/from-argv", host=f"localhost:{h.PORT}"), [])
+        self.assertEqual(self.ready["klOpenExternal"], "function")
+
+    def test_3_window_open_elsewhere_goes_to_the_opener_and_returns_null(self):
+        self.assertTrue(self.ready["openedCross"])
+        self.assertTrue(self.ready["openedMailto"])
+        expected = [[f"{h.OTHER_ORIGIN}/opened?via=open"], ["mailto:someone@example.com?subject=Hallo"]]
+        h.wait_for(lambda: len(self.opened()) >= 2, what="two opener calls")
+        self.assertEqual(sorted(self.opened()), sorted(expected))
+        self.assertEqual(self.server.requested("/opened?via=open", host=f"localhost:{h.PORT}"), [])
+
+    def test_4_right_click_opens_no_menu_but_reaches_the_page(self):
+        before = self.workspace.display.mapped_windows()
+        self.program.click(self.ready["plain"], button=3)
+        self.assertEqual(self.server.wait_report("contextmenu")["target"], "plain")
+        time.sleep(1)  # WebKit would have shown its menu by now (it does without the handler)
+        self.assertEqual(self.workspace.display.mapped_windows() - before, set())
+
+    def test_5_cross_origin_click_opens_outside_once(self):
+        calls_before = len(self.opened())
+        self.program.click(self.ready["cross"])
+        self.assertTrue(self.server.wait_report("cross-click")["defaultPrevented"])
+        h.wait_for(lambda: len(self.opened()) > calls_before, what="the opener")
+        time.sleep(0.5)  # a second call would have arrived by now
+        self.assertEqual(self.opened()[calls_before:], [[f"{h.OTHER_ORIGIN}/elsewhere?q=1&r=%C3%A9"]])
+        self.assertEqual(self.server.requested("/elsewhere?q=1&r=%C3%A9", host=f"localhost:{h.PORT}"), [])
+        self.assertEqual(self.program.zombie_children(), [])
+        self.assertTrue(self.program.running())
+
+    def test_6_same_origin_link_navigates_inside(self):
+        calls_before = len(self.opened())
+        self.program.click(self.ready["same"])
+        second = self.server.wait_report("second")
+        self.assertEqual(second["href"], f"{h.APP_ADDRESS}/second.html")
+        self.assertEqual(second["klOpenExternal"], "function")
+        self.assertEqual(len(self.server.requested("/second.html")), 1)
+        self.assertEqual(len(self.opened()), calls_before)
+
+    def test_7_closing_the_window_ends_the_program_with_status_0(self):
+        self.program.close_window()
+        status, _, _ = self.program.wait()
+        self.assertEqual(status, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
