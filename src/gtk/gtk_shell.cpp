@@ -12,6 +12,7 @@
 
 #include "bridge.hpp"
 #include "placement.hpp"
+#include "window_icons.hpp"
 
 namespace korvalinde {
 namespace {
@@ -62,6 +63,21 @@ void centreOnPrimaryScreen(GtkWindow* window, unsigned width, unsigned height) {
   gtk_window_move(window, screen.x + origin.x, screen.y + origin.y);
 }
 
+// The program's mark at every size it comes in; the desktop picks one.
+void setWindowIcons(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (const PngImage png : windowIconPngs()) {
+    GObjectPtr<GdkPixbufLoader> loader{gdk_pixbuf_loader_new_with_type("png", nullptr)};
+    if (!loader) return;
+    const bool loaded = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) &&
+                        gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* pixbuf = loaded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (pixbuf) icons = g_list_append(icons, g_object_ref(pixbuf));
+  }
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 // Another client may destroy the window (xdotool windowclose does); requests
 // still in flight for it then fail, and GDK's default answer to an X error is
 // to end the process. The window's destruction is handled as a close instead.
@@ -87,6 +103,7 @@ class GtkView final : public View {
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
+    setWindowIcons(GTK_WINDOW(window_));  // the one icon there is, whatever the resource id
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(options.width),
                                 static_cast<int>(options.height));
     if (options.centre) centreOnPrimaryScreen(GTK_WINDOW(window_), options.width, options.height);

@@ -28,9 +28,11 @@ class LinksRun(unittest.TestCase):
     def opened(self):
         return self.workspace.recorder.calls()
 
-    def test_1_window_is_centred_at_its_size(self):
+    def test_1_window_is_centred_at_its_size_and_has_the_icon(self):
         # Screen 1600x1000: ((1600-1320)/2, (1000-860)/2)
         self.assertEqual(self.program.geometry(), (140, 70, 1320, 860))
+        icons = self.workspace.display.run("xprop", "-len", "8", "-id", self.program.window, "_NET_WM_ICON")
+        self.assertIn("Icon (256 x 256)", icons)
 
     def test_2_arguments_change_nothing(self):
         self.assertEqual(self.server.requests[0]["path"], "/")
