@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "bridge.hpp"
+#include "opener.hpp"
 #include "placement.hpp"
 #include "window_icons.hpp"
 
@@ -90,8 +91,9 @@ GdkDisplay* ignoreXErrors(GtkWidget* window) {
 
 class GtkView final : public View {
  public:
-  explicit GtkView(const WindowOptions& options)
-      : context_(profileContext(options.userDataFolder)),
+  GtkView(const WindowOptions& options, SystemServices& system)
+      : system_(system),
+        context_(profileContext(options.userDataFolder)),
         content_(webkit_user_content_manager_new()),
         bridge_(std::string{kSendExpression}),
         loop_(g_main_loop_new(nullptr, FALSE)) {
@@ -113,6 +115,7 @@ class GtkView final : public View {
                                             "user-content-manager", content_.get(), "settings",
                                             settings.get(), nullptr));
     if (!options.developerMode) g_signal_connect(webView_, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+    g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
     ignoreXErrors_ = ignoreXErrors(window_);
     gtk_widget_show_all(window_);
@@ -174,6 +177,24 @@ class GtkView final : public View {
     return TRUE;
   }
 
+  // WebKit cannot show a mailto: address and would replace the application
+  // with an error page; the desktop's mail program takes it, as it would from
+  // any browser. Only when the user asked for it, so a page cannot keep
+  // opening mail windows on its own.
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action)) openExternal(uri, static_cast<GtkView*>(self)->system_);
+    return TRUE;
+  }
+
   // Bound functions run later from the main loop, not inside WebKit's signal.
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -202,6 +223,7 @@ class GtkView final : public View {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  SystemServices& system_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
   Bridge bridge_;
@@ -219,7 +241,7 @@ std::unique_ptr<View> GtkShell::create(const WindowOptions& options) {
   g_set_prgname("korvalinde");
   // No argv: GTK must not read the command line either.
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<GtkView>(options);
+  return std::make_unique<GtkView>(options, system_);
 }
 
 }  // namespace korvalinde

@@ -7,8 +7,13 @@ namespace korvalinde {
 
 class GtkShell final : public WindowShell {
  public:
+  // `system` opens the mailto: links the web view cannot show.
+  explicit GtkShell(SystemServices& system) : system_(system) {}
   // Nothing when GTK cannot start (no display).
   std::unique_ptr<View> create(const WindowOptions& options) override;
+
+ private:
+  SystemServices& system_;
 };
 
 }  // namespace korvalinde

@@ -6,7 +6,7 @@
 #include "startup.hpp"
 
 int main() {
-  korvalinde::GtkShell shell;
   korvalinde::LinuxSystem system;
+  korvalinde::GtkShell shell{system};
   return korvalinde::startUp(shell, system);
 }

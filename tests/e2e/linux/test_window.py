@@ -66,7 +66,15 @@ class LinksRun(unittest.TestCase):
         self.assertEqual(self.program.zombie_children(), [])
         self.assertTrue(self.program.running())
 
-    def test_6_same_origin_link_navigates_inside(self):
+    def test_6_mailto_link_goes_to_the_mail_program_and_the_page_stays(self):
+        calls_before = len(self.opened())
+        self.program.click(self.ready["mail"])
+        h.wait_for(lambda: len(self.opened()) > calls_before, what="the opener")
+        time.sleep(0.5)
+        self.assertEqual(self.opened()[calls_before:], [["mailto:someone@example.com?subject=Link"]])
+        # The next step clicks a link on this same page: an error page would have no such link.
+
+    def test_7_same_origin_link_navigates_inside(self):
         calls_before = len(self.opened())
         self.program.click(self.ready["same"])
         second = self.server.wait_report("second")
@@ -75,7 +83,7 @@ class LinksRun(unittest.TestCase):
         self.assertEqual(len(self.server.requested("/second.html")), 1)
         self.assertEqual(len(self.opened()), calls_before)
 
-    def test_7_closing_the_window_ends_the_program_with_status_0(self):
+    def test_8_closing_the_window_ends_the_program_with_status_0(self):
         self.program.close_window()
         status, _, _ = self.program.wait()
         self.assertEqual(status, 0)
