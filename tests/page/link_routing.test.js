@@ -34,8 +34,10 @@ async function onLinksPage(options, fn) {
   }
 }
 
-function requestsFor(search) {
-  return server.requests.filter((r) => r.path === '/landing.html' && r.search === search);
+// The requests the server saw for address, which must be on one of its origins.
+function requestsFor(address) {
+  const u = new URL(address);
+  return server.requests.filter((r) => r.host === u.host && r.path === u.pathname && r.search === u.search);
 }
 
 test('clicks on links to other http(s) origins are diverted', async (t) => {
@@ -44,7 +46,7 @@ test('clicks on links to other http(s) origins are diverted', async (t) => {
     { name: 'https (same host, other scheme)', click: '#cross-https', link: 'cross-https',
       to: (o) => `https://127.0.0.1:${o.port}/landing.html?via=https` },
     { name: 'target _blank plays no part', click: '#cross-blank', link: 'cross-blank',
-      to: (o) => `${o.other}/landing.html?via=blank` },
+      to: (o) => `${o.other}/landing.html?via=cross-blank` },
     { name: 'upper-case scheme and host in the markup', click: '#cross-upper', link: 'cross-upper',
       to: (o) => `${o.other}/landing.html?via=upper` },
     { name: 'image inside the link', click: '#image', link: 'cross-image',
@@ -59,7 +61,7 @@ test('clicks on links to other http(s) origins are diverted', async (t) => {
       assert.deepEqual(await page.evaluate(() => window.seen), [{ id: c.link, defaultPrevented: true }]);
       assert.equal(page.url(), `${server.home}/links.html`);
       assert.equal(context.pages().length, 1);
-      assert.deepEqual(requestsFor(new URL(c.to(server)).search), []);
+      assert.deepEqual(requestsFor(c.to(server)), []);
     }));
   }
 });
@@ -92,8 +94,7 @@ test('same-origin links navigate inside the window', async (t) => {
     await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
       const landing = `${server.home}/landing.html${c.search}`;
       await Promise.all([page.waitForURL(landing), page.click(c.click)]);
-      assert.equal(requestsFor(c.search).length, 1);
-      assert.equal(requestsFor(c.search)[0].host, `127.0.0.1:${server.port}`);
+      assert.equal(requestsFor(landing).length, 1);
       await settle();
       assert.deepEqual(external, []);
     }));
