@@ -250,7 +250,7 @@ def grow(outline, by):
 
 
 # --- Hand-drawn small sizes -------------------------------------------------
-# b background (gradient), l leaf light, d leaf shaded half, r rim, k vein.
+# . background (gradient), l leaf, d the leaf's shaded half, k vein.
 
 PIXELS_32 = """
 ................................
