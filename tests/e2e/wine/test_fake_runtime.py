@@ -1,0 +1,139 @@
+"""Korvalinde.exe under Wine hosting the fake WebView2 runtime: what it asks
+of the browser engine, the bridge from page to shell, and its ways out."""
+
+import unittest
+
+from wine_harness import (APP_ADDRESS, DOWNLOAD_LINK, LINK_ROUTING_JS, MISSING_RUNTIME_MESSAGE, WineTestCase,
+                          waitFor, winPath)
+
+OPENED = "https://example.org/page?q=1#top"
+PAGE_CALLS = "\n".join([
+    f'klOpenExternal ["{OPENED}"]',
+    'klOpenExternal ["https://one.example", "https://two.example"]',
+])
+
+
+def named(log, call):
+    return [entry for entry in log if entry["call"] == call]
+
+
+def position(log, predicate):
+    return next(i for i, entry in enumerate(log) if predicate(entry))
+
+
+class FakeRuntime(WineTestCase):
+
+    def assertCleanLog(self, log):
+        self.assertEqual(named(log, "unexpected"), [], "the program called slots it has no business with")
+        self.assertEqual(named(log, "overRelease"), [])
+
+    def test_hosting_bridge_resize_and_close(self):
+        run = self.start("hosting", localAppData="trailing", prepare=lambda prefix: prefix.registerRuntime(),
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": PAGE_CALLS})
+        waitFor(lambda: len(named(run.fake(), "ExecuteScript")) >= 2, 30, "both page calls to be settled")
+        window = run.mainWindow()
+        before = named(run.fake(), "put_Bounds")
+        run.x.xdotool("windowsize", window, "800", "600", check=True)
+        run.waitForFake(lambda e: e["call"] == "put_Bounds" and e["rect"][2:] == [800, 600], what="resized bounds")
+        run.x.xdotool("windowmove", window, "20", "30", check=True)
+        run.waitForFake(lambda e: e["call"] == "NotifyParentWindowPositionChanged", what="the move to be told")
+        run.x.xdotool("windowfocus", window, check=True)
+        run.x.xdotool("key", "alt+F4", check=True)
+        self.assertEqual(run.wait(), 0, run.programLines())
+        log = run.fake()
+
+        [environment] = named(log, "CreateWebViewEnvironmentWithOptionsInternal")
+        self.assertEqual(environment["userDataFolder"], winPath(run.local) + "\\Korvalinde")
+        self.assertEqual(environment["runtimeType"], 0)
+        self.assertEqual(environment["apartment"], "sta", "COM was not set up single-threaded")
+
+        [controller] = named(log, "CreateCoreWebView2Controller")
+        self.assertEqual(int(controller["parent"], 16), run.mainWindowCall().retval, "not the main window")
+
+        bounds = named(log, "put_Bounds")
+        self.assertGreater(len(bounds), len(before), "a resize left the bounds alone")
+        for entry in bounds:
+            self.assertEqual(entry["rect"], entry["client"], "bounds differ from the client area")
+
+        settings = [(e["call"], e["value"]) for e in log if e["call"].startswith("put_") and "value" in e
+                    and e["call"] != "put_IsVisible"]
+        self.assertEqual(sorted(settings), [("put_AreDefaultContextMenusEnabled", 0), ("put_AreDevToolsEnabled", 0)])
+
+        # The bind script, then the link-routing script, both in effect
+        # (completed) before the one navigation to the application.
+        scripts = [e["script"] for e in named(log, "AddScriptToExecuteOnDocumentCreated")]
+        self.assertEqual(len(scripts), 2)
+        self.assertIn('var name = "klOpenExternal";', scripts[0])
+        self.assertEqual(scripts[1], LINK_ROUTING_JS.read_text(encoding="utf-8"))
+        self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS])
+        navigated = position(log, lambda e: e["call"] == "Navigate")
+        completed = [i for i, e in enumerate(log) if e.get("handler") == "AddScriptToExecuteOnDocumentCreatedCompleted"]
+        self.assertEqual(len(completed), 2)
+        self.assertLess(max(completed), navigated, "navigated before the scripts were in effect")
+
+        # The page's two calls: one opened and settled with null, one refused.
+        self.assertEqual([e["script"] for e in named(log, "ExecuteScript")], [
+            "window.__korvalindeBridge.settle(1, null, null);",
+            'window.__korvalindeBridge.settle(2, "function arguments mismatch", null);',
+        ])
+        [shell] = run.calls("ShellExecuteW")
+        self.assertEqual([shell.value(0), shell.string(1), shell.string(2), shell.word(5)], [0, "open", OPENED, 1])
+        self.assertEqual(waitFor(run.browser, 15, "the recording browser"), [OPENED])
+
+        self.assertEqual(run.calls("MessageBoxW"), [])
+        self.assertCleanLog(log)
+        self.assertEqual(named(log, "Close"), [{"call": "Close"}])
+        self.assertEqual(named(log, "unload"), [{"call": "unload"}])
+        self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
+
+    def test_late_failures_end_with_status_1_and_no_message_box(self):
+        cases = [
+            ("environment", {"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT": "80004005"},
+             "Creating environment failed with 80004005"),
+            ("controller", {"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT": "80070005"},
+             "Creating controller failed with 80070005"),
+            # A runtime may answer before the creating call has returned.
+            ("environment_at_once", {"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT": "8007000e",
+                                     "KORVALINDE_FAKE_WEBVIEW2_SYNC": "1"},
+             "Creating environment failed with 8007000e"),
+        ]
+        for name, knobs, line in cases:
+            with self.subTest(name):
+                run = self.start(name, prepare=lambda prefix: prefix.registerRuntime(), extraEnv=knobs)
+                self.assertEqual(run.wait(), 1, run.programLines())
+                self.assertEqual([l for l in run.programLines() if "failed" in l], [line])
+                self.assertIn(line + "\n", run.stderr().replace("\r\n", "\n"))
+                self.assertEqual(run.calls("MessageBoxW"), [])
+                self.assertEqual(run.calls("ShellExecuteW"), [])
+                self.assertEqual(named(run.fake(), "Navigate"), [])
+
+    def test_synchronous_completions_still_reach_the_application(self):
+        run = self.start("synchronous", prepare=lambda prefix: prefix.registerRuntime(),
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_SYNC": "1"})
+        run.waitForFake(lambda e: e["call"] == "Navigate", what="navigation")
+        run.x.xdotool("windowfocus", run.mainWindow(), check=True)
+        run.x.xdotool("key", "alt+F4", check=True)
+        self.assertEqual(run.wait(), 0, run.programLines())
+        log = run.fake()
+        self.assertEqual(len(named(log, "AddScriptToExecuteOnDocumentCreated")), 2)
+        self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS])
+        self.assertCleanLog(log)
+
+    def test_refusal_at_once_is_a_missing_runtime(self):
+        # Registered machine-wide this time: the loader must find it there too.
+        run = self.start("refused", prepare=lambda prefix: prefix.registerRuntime(hive="system"),
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_REFUSE": "80004005"})
+        run.waitForRelay("MessageBoxW")
+        run.dismissMessageBox()
+        self.assertEqual(run.wait(), 0, run.programLines())
+        self.assertEqual(len(named(run.fake(), "CreateWebViewEnvironmentWithOptionsInternal")), 1,
+                         "the fake runtime was not found")
+        [box] = run.calls("MessageBoxW")
+        self.assertEqual(box.string(1), MISSING_RUNTIME_MESSAGE)
+        [shell] = run.calls("ShellExecuteW")
+        self.assertEqual(shell.string(2), DOWNLOAD_LINK)
+        self.assertGreater(shell.index, box.returnIndex)
+
+
+if __name__ == "__main__":
+    unittest.main()
