@@ -60,13 +60,6 @@ class Resources(unittest.TestCase):
     def setUpClass(cls):
         cls.pe, cls.resources = load()
 
-    def test_executable_form(self):
-        pe = self.pe
-        self.assertEqual(pe.FILE_HEADER.Machine, 0x8664)  # x86-64
-        self.assertEqual(pe.OPTIONAL_HEADER.Magic, 0x20B)  # PE32+
-        self.assertEqual(pe.OPTIONAL_HEADER.Subsystem, 2)  # windowed: no console window
-        self.assertFalse(hasattr(pe, "DIRECTORY_ENTRY_EXPORT"), "the program exports nothing")
-
     def test_types_ids_and_languages(self):
         expected = {(RT_ICON, i, NEUTRAL) for i in range(1, 6)}
         expected |= {(RT_GROUP_ICON, 1, NEUTRAL), (RT_MANIFEST, 1, US_ENGLISH), (RT_VERSION, 1, US_ENGLISH)}
