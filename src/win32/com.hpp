@@ -12,6 +12,8 @@
 
 namespace korvalinde::win32 {
 
+// NOTE: MinGW's ComPtr differs from WRL's in two places: Attach() adds a
+// reference, and move assignment copies. Hand pointers over with Swap().
 using Microsoft::WRL::ComPtr;
 
 // Windows' UTF-16 strings are wchar_t; the core's are char16_t of the same size.
@@ -56,14 +58,13 @@ class Handler<Interface, Function, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)
  private:
   ~Handler() = default;
   Function function_;
-  std::atomic<ULONG> references_{1};
+  std::atomic<ULONG> references_{0};
 };
 
 template <typename Interface, typename Function>
 ComPtr<Interface> makeHandler(Function function) {
-  ComPtr<Interface> handler;
-  handler.Attach(new Handler<Interface, Function>(std::move(function)));
-  return handler;
+  // Born with no reference; the ComPtr takes the first.
+  return ComPtr<Interface>(static_cast<Interface*>(new Handler<Interface, Function>(std::move(function))));
 }
 
 // A string WebView2 allocated for us with CoTaskMemAlloc.

@@ -97,6 +97,7 @@ class WebView2Window final : public View {
   void createController();
   void switchOffDeveloperFeatures();
   void fitToWindow();
+  bool moveFocusIntoBrowser();
   bool listenToPage();
   void queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
   void answerPageMessages();
@@ -154,6 +155,8 @@ bool WebView2Window::embed(const std::string& userDataFolder, bool developerMode
   createController();
   fitToWindow();
   if (!developerMode) switchOffDeveloperFeatures();
+  // The window was activated before the browser existed to take the focus.
+  if (keepFocus_ && GetFocus() == window_) moveFocusIntoBrowser();
   return true;
 }
 
@@ -178,7 +181,7 @@ bool WebView2Window::createEnvironment(const std::string& userDataFolder) {
   if (FAILED(completion->result) || !completion->value) {
     failLate(kEnvironmentFailedText, FAILED(completion->result) ? completion->result : E_POINTER);
   }
-  environment_ = std::move(completion->value);
+  environment_.Swap(completion->value);
   return true;
 }
 
@@ -203,7 +206,7 @@ void WebView2Window::createController() {
   if (SUCCEEDED(result)) result = completion->value->get_CoreWebView2(&webView_);
   if (SUCCEEDED(result) && !webView_) result = E_POINTER;
   if (FAILED(result)) failLate(kControllerFailedText, result);
-  controller_ = std::move(completion->value);
+  controller_.Swap(completion->value);
 }
 
 void WebView2Window::switchOffDeveloperFeatures() {
@@ -222,6 +225,10 @@ void WebView2Window::fitToWindow() {
   if (!controller_ || !GetClientRect(window_, &client)) return;
   // A refused size leaves the old one until the next WM_SIZE.
   ignoreFailure(controller_->put_Bounds(client));
+}
+
+bool WebView2Window::moveFocusIntoBrowser() {
+  return controller_ && SUCCEEDED(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
 }
 
 LRESULT CALLBACK WebView2Window::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -246,10 +253,7 @@ LRESULT WebView2Window::handleMessage(HWND window, UINT message, WPARAM wParam, 
       break;
     case WM_ACTIVATE:
       // The default handling would put the focus on the frame window instead.
-      if (LOWORD(wParam) != WA_INACTIVE && keepFocus_ && controller_ &&
-          SUCCEEDED(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC))) {
-        return 0;
-      }
+      if (LOWORD(wParam) != WA_INACTIVE && keepFocus_ && moveFocusIntoBrowser()) return 0;
       break;
     case kPageMessagesWaiting:
       answerPageMessages();
