@@ -1,0 +1,73 @@
+#include "runtime_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvalinde::webview2 {
+namespace {
+
+TEST(RuntimeSearch, ParsesOnlyFourDecimalNumbers) {
+  const struct {
+    std::string_view text;
+    std::optional<RuntimeVersion> version;
+  } cases[] = {
+      {"120.0.2210.91", RuntimeVersion{{120, 0, 2210, 91}}},
+      {"4294967295.0.0.0", RuntimeVersion{{4294967295u, 0, 0, 0}}},
+      {"4294967296.0.0.0", std::nullopt},
+      {"", std::nullopt},
+      {"86.0.616", std::nullopt},
+      {"86.0.616.0.1", std::nullopt},
+      {"86..616.0", std::nullopt},
+      {"86.0.616.", std::nullopt},
+      {".86.0.616", std::nullopt},
+      {"86.0.616.0 ", std::nullopt},
+      {"-86.0.616.0", std::nullopt},
+      {"v86.0.616.0", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parseRuntimeVersion(c.text), c.version);
+  }
+}
+
+TEST(RuntimeSearch, AcceptsInstallFoldersFromTheMinimumVersionOn) {
+  const struct {
+    std::wstring_view folder;
+    bool accepted;
+  } cases[] = {
+      {L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\131.0.2903.146", true},
+      {L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\131.0.2903.146\\", true},
+      {L"Z:/tmp/rt/86.0.616.0", true},
+      {L"C:\\rt\\100.0.0.0", true},  // compared as numbers, not as text
+      {L"C:\\rt\\86.0.615.999", false},
+      {L"C:\\rt\\0.0.0.0", false},  // what Edge Update leaves after an uninstall
+      {L"C:\\rt\\Application", false},
+      {L"86.0.616.0", true},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder.begin(), c.folder.end()));
+    EXPECT_EQ(acceptableInstallFolder(c.folder), c.accepted);
+  }
+}
+
+TEST(RuntimeSearch, VisitsChannelsInOrderMachineWideFirst) {
+  const auto stable = kChannelGuids[0];
+  const auto canary = kChannelGuids[3];
+  EXPECT_EQ(stable, "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}");
+  for (const bool leastStableFirst : {false, true}) {
+    SCOPED_TRACE(leastStableFirst);
+    const auto steps = searchOrder(leastStableFirst);
+    for (std::size_t i = 0; i < steps.size(); i += 2) {
+      const auto channel = kChannelGuids[leastStableFirst ? 3 - i / 2 : i / 2];
+      EXPECT_EQ(steps[i], (SearchStep{channel, Hive::machine}));
+      EXPECT_EQ(steps[i + 1], (SearchStep{channel, Hive::user}));
+    }
+  }
+  EXPECT_EQ(searchOrder(false).front().clientGuid, stable);
+  EXPECT_EQ(searchOrder(true).front().clientGuid, canary);
+}
+
+}  // namespace
+}  // namespace korvalinde::webview2
