@@ -23,6 +23,7 @@ EXE = Path(os.environ.get("KORVALINDE_EXE", ""))
 FAKE_DLL = Path(os.environ.get("KORVALINDE_FAKE_DLL", ""))
 APP_ADDRESS = os.environ.get("KORVALINDE_APP_ADDRESS", "")
 LINK_ROUTING_JS = Path(os.environ.get("KORVALINDE_LINK_ROUTING_JS", ""))
+MESSAGE_BOX_PROBE = Path(os.environ.get("KORVALINDE_MESSAGE_BOX_PROBE", ""))
 WORK = Path(os.environ.get("KORVALINDE_WINE_WORK", "/tmp/korvalinde-wine"))
 
 DOWNLOAD_LINK = "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
@@ -360,6 +361,21 @@ class Run:
             self.x.xdotool("key", "Return")
             return False
         waitFor(returned, timeout, "the message box to be dismissed", interval=0.5)
+
+    def takeActivationAway(self):
+        """Another program's message box comes up over the window and is
+        dismissed, so the window is deactivated and activated again."""
+        other = subprocess.Popen(["wine", str(MESSAGE_BOX_PROBE)], env=dict(self.env, WINEDEBUG="-all"),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def ended():
+                self.x.xdotool("key", "Return")
+                return other.poll() is not None
+            waitFor(ended, 30, "the other program's message box to be dismissed", interval=1)
+        finally:
+            if other.poll() is None:
+                other.kill()
+            other.wait()
 
     def mainWindow(self, timeout=30):
         """The X window of the main window (the only visible one titled Korvalinde)."""
