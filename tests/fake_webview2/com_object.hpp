@@ -21,7 +21,7 @@ struct Object {
   const char* interfaceName;
   const char* const* slotNames;  // for the log, indexed by slot
   const GUID* iid;
-  LONG references = 1;  // the program's references; the fake's own are not counted
+  LONG references = 1;                                     // the program's references; the fake's own are not counted
   std::map<std::string, std::map<INT64, void*>> handlers;  // event name -> token -> program's handler
 };
 

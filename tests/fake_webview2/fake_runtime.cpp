@@ -33,7 +33,8 @@ static_assert(countOf(kEnvironmentSlots) == 8 && countOf(kControllerSlots) == 26
 static_assert(kControllerSlots[6] == "put_Bounds"sv && kControllerSlots[25] == "get_CoreWebView2"sv);
 static_assert(kWebViewSlots[27] == "AddScriptToExecuteOnDocumentCreated"sv && kWebViewSlots[29] == "ExecuteScript"sv &&
               kWebViewSlots[34] == "add_WebMessageReceived"sv && kWebViewSlots[60] == "remove_WindowCloseRequested"sv);
-static_assert(kSettingsSlots[12] == "put_AreDevToolsEnabled"sv && kSettingsSlots[14] == "put_AreDefaultContextMenusEnabled"sv);
+static_assert(kSettingsSlots[12] == "put_AreDevToolsEnabled"sv &&
+              kSettingsSlots[14] == "put_AreDefaultContextMenusEnabled"sv);
 
 // IIDs of the fact sheet.
 constexpr GUID kEnvironmentIid = {0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
@@ -345,10 +346,10 @@ WebView* newWebView() {
     setEvent<44>(t);                 // NewWindowRequested
     setEvent<46>(t);                 // DocumentTitleChanged
     setSlot(t, 48, &getDocumentTitle);
-    setEvent<52>(t);                 // ContainsFullScreenElementChanged
-    setSlot(t, 54, &getFalse<54>);   // get_ContainsFullScreenElement
-    setEvent<55>(t);                 // WebResourceRequested
-    setEvent<59>(t);                 // WindowCloseRequested
+    setEvent<52>(t);                // ContainsFullScreenElementChanged
+    setSlot(t, 54, &getFalse<54>);  // get_ContainsFullScreenElement
+    setEvent<55>(t);                // WebResourceRequested
+    setEvent<59>(t);                // WindowCloseRequested
     // Left unexpected on purpose: CapturePreview, the DevTools protocol,
     // host objects, resource filters and OpenDevToolsWindow.
     return t;
@@ -548,9 +549,9 @@ std::string apartment() {
 }  // namespace
 }  // namespace fake
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
-    void* handler) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder,
+                                                IUnknown* environmentOptions, void* handler) {
   using namespace fake;
   const auto refusal = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_REFUSE");
   Entry("CreateWebViewEnvironmentWithOptionsInternal")
