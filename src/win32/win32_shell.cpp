@@ -120,8 +120,8 @@ class WebView2Window final : public View {
 WebView2Window::WebView2Window(const WindowOptions& options) : keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
-  const auto icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(options.iconResourceId), IMAGE_ICON,
-                                                  0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  const auto icon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(options.iconResourceId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = windowProcedure;
@@ -142,8 +142,8 @@ WebView2Window::WebView2Window(const WindowOptions& options) : keepFocus_(option
   if (options.centre) {
     origin = centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height);
   }
-  window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, origin.x, origin.y,
-                            width, height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
+  window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, origin.x, origin.y, width,
+                            height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
   if (!window_) return;
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
@@ -237,8 +237,7 @@ LRESULT CALLBACK WebView2Window::windowProcedure(HWND window, UINT message, WPAR
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
   auto* self = reinterpret_cast<WebView2Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->handleMessage(window, message, wParam, lParam)
-              : DefWindowProcW(window, message, wParam, lParam);
+  return self ? self->handleMessage(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT WebView2Window::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -314,8 +313,8 @@ void WebView2Window::runScript(const std::string& script) {
   // The bridge escapes every NUL, so `code` is always there; without a view
   // there is no page left to answer.
   if (!webView_ || !code) return;
-  const auto ignoreResult = makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-      [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; });
+  const auto ignoreResult =
+      makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) -> HRESULT { return S_OK; });
   // Refused when the page is gone or going; its promise goes with it.
   ignoreFailure(webView_->ExecuteScript(wide(*code), ignoreResult.Get()));
 }

@@ -47,7 +47,7 @@ void Win32System::showMessage(std::string_view text, std::string_view caption, u
   const auto wideText = u16(text);
   const auto wideCaption = u16(caption);
   const auto messageBox = messageBox_.get();
-  if (!wideText || !wideCaption || !messageBox) return;  // nothing that could be shown
+  if (!wideText || !wideCaption || !messageBox) return;             // nothing that could be shown
   messageBox(nullptr, wide(*wideText), wide(*wideCaption), style);  // only OK to press: the answer says nothing
 }
 
