@@ -13,6 +13,8 @@ struct U16Case {
   std::u16string utf16;
 };
 
+void PrintTo(const U16Case& c, std::ostream* out) { *out << c.label; }
+
 class U16Test : public ::testing::TestWithParam<U16Case> {};
 
 TEST_P(U16Test, ConvertsAsWindowsCallsNeed) {
