@@ -62,7 +62,8 @@ def _regString(text):
 
 
 def _regSection(key, values):
-    lines = [f"\n[{key.replace(chr(92), chr(92) * 2)}] 1700000000"]
+    escaped = key.replace("\\", "\\\\")
+    lines = [f"\n[{escaped}] 1700000000"]  # the number is the key's modification time
     lines += [f"{_regString(name)}={_regString(value)}" for name, value in values.items()]
     return "\n".join(lines) + "\n"
 
