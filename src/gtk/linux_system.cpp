@@ -15,10 +15,14 @@ namespace {
 // The icon part of a Windows message-box style (MB_ICONxxx), as GTK's kind.
 GtkMessageType messageType(unsigned style) {
   switch (style & 0xF0u) {
-    case 0x10: return GTK_MESSAGE_ERROR;
-    case 0x20: return GTK_MESSAGE_QUESTION;
-    case 0x30: return GTK_MESSAGE_WARNING;
-    default: return GTK_MESSAGE_INFO;
+    case 0x10:
+      return GTK_MESSAGE_ERROR;
+    case 0x20:
+      return GTK_MESSAGE_QUESTION;
+    case 0x30:
+      return GTK_MESSAGE_WARNING;
+    default:
+      return GTK_MESSAGE_INFO;
   }
 }
 
