@@ -3,34 +3,21 @@
 
 #include <deque>
 #include <filesystem>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "bridge.hpp"
-#include "opener.hpp"
+#include "browser_window.hpp"
 #include "placement.hpp"
-#include "window_icons.hpp"
 
 namespace korvalinde {
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-// The page posts bridge messages to this script message handler.
-constexpr const char* kMessageHandler = "korvalinde";
-constexpr const char* kMessageSignal = "script-message-received::korvalinde";
-// Taken at document start, before the page's scripts could replace it.
-constexpr std::string_view kSendExpression =
-    "(function (h) { return function (m) { h.postMessage(m); }; })"
-    "(window.webkit.messageHandlers.korvalinde)";
 
 // Website data, cache and cookies all inside the profile folder, so that a
 // login survives a restart and nothing lands in the user's other folders.
@@ -41,9 +28,9 @@ GObjectPtr<WebKitWebContext> profileContext(const std::string& profileFolder) {
   const std::string cache = (base / "cache").string();
   const std::string cookies = (base / "cookies.sqlite").string();
 
-  GObjectPtr<WebKitWebsiteDataManager> manager{WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory",
-      cache.c_str(), nullptr))};
+  GObjectPtr<WebKitWebsiteDataManager> manager{
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                                               "base-cache-directory", cache.c_str(), nullptr))};
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return GObjectPtr<WebKitWebContext>{webkit_web_context_new_with_website_data_manager(manager.get())};
@@ -59,24 +46,12 @@ void centreOnPrimaryScreen(GtkWindow* window, unsigned width, unsigned height) {
   if (!monitor) return;
   GdkRectangle screen;
   gdk_monitor_get_geometry(monitor, &screen);
-  const Point origin =
-      centredOrigin(screen.width, screen.height, static_cast<int>(width), static_cast<int>(height));
+  const Point origin = centredOrigin(screen.width, screen.height, static_cast<int>(width), static_cast<int>(height));
   gtk_window_move(window, screen.x + origin.x, screen.y + origin.y);
 }
 
-// The program's mark at every size it comes in; the desktop picks one.
-void setWindowIcons(GtkWindow* window) {
-  GList* icons = nullptr;
-  for (const PngImage png : windowIconPngs()) {
-    GObjectPtr<GdkPixbufLoader> loader{gdk_pixbuf_loader_new_with_type("png", nullptr)};
-    if (!loader) return;
-    const bool loaded = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) &&
-                        gdk_pixbuf_loader_close(loader.get(), nullptr);
-    GdkPixbuf* pixbuf = loaded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    if (pixbuf) icons = g_list_append(icons, g_object_ref(pixbuf));
-  }
-  gtk_window_set_icon_list(window, icons);
-  g_list_free_full(icons, g_object_unref);
+void setDefaultSize(GtkWindow* window, unsigned width, unsigned height) {
+  gtk_window_set_default_size(window, static_cast<int>(width), static_cast<int>(height));
 }
 
 // Another client may destroy the window (xdotool windowclose does); requests
@@ -89,37 +64,60 @@ GdkDisplay* ignoreXErrors(GtkWidget* window) {
   return display;
 }
 
-class GtkView final : public View {
+// The page posts bridge messages to this script message handler.
+constexpr const char* kMessageHandler = "korvalinde";
+constexpr const char* kMessageSignal = "script-message-received::korvalinde";
+
+// WebKit gives a view that a page opened its opener's content manager, so
+// every window shares one: one message handler, one bridge. A message does
+// not tell which view sent it, so each top-level document tags its messages
+// with a random name of its own, and the answer settles only in the document
+// of that name. All taken at document start, before the page's scripts run.
+constexpr std::size_t kTagSize = 16;
+constexpr std::string_view kSendExpression =
+    "(function (h) {"
+    " var r = crypto.getRandomValues(new Uint32Array(2));"
+    " var tag = r[0].toString(16).padStart(8, '0') + r[1].toString(16).padStart(8, '0');"
+    " Object.defineProperty(window, '__korvalindeDocument', { value: tag });"
+    " return function (m) { h.postMessage(tag + ' ' + m); };"
+    "})(window.webkit.messageHandlers.korvalinde)";
+
+struct TaggedMessage {
+  std::string guard;         // makes a script run only in the document that sent the message
+  std::string_view message;  // for the bridge
+};
+
+// Nothing for a message without a well-formed tag.
+std::optional<TaggedMessage> untag(std::string_view message) {
+  if (message.size() <= kTagSize || message[kTagSize] != ' ') return std::nullopt;
+  const std::string_view tag = message.substr(0, kTagSize);
+  if (tag.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+  return TaggedMessage{"if (window.__korvalindeDocument === '" + std::string{tag} + "') ",
+                       message.substr(kTagSize + 1)};
+}
+
+// The main window and the windows its pages open. They share one web
+// process, session, settings and content manager.
+class GtkView final : public View, private WindowOwner {
  public:
   GtkView(const WindowOptions& options, SystemServices& system)
       : system_(system),
+        options_(options),
         context_(profileContext(options.userDataFolder)),
+        settings_(webkit_settings_new()),
         content_(webkit_user_content_manager_new()),
         bridge_(std::string{kSendExpression}),
         loop_(g_main_loop_new(nullptr, FALSE)) {
+    webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
     g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
     webkit_user_content_manager_register_script_message_handler(content_.get(), kMessageHandler);
 
-    GObjectPtr<WebKitSettings> settings{webkit_settings_new()};
-    webkit_settings_set_enable_developer_extras(settings.get(), options.developerMode);
-
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
-    setWindowIcons(GTK_WINDOW(window_));  // the one icon there is, whatever the resource id
-    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(options.width),
-                                static_cast<int>(options.height));
-    if (options.centre) centreOnPrimaryScreen(GTK_WINDOW(window_), options.width, options.height);
-    g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
-
-    webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                            "user-content-manager", content_.get(), "settings",
-                                            settings.get(), nullptr));
-    if (!options.developerMode) g_signal_connect(webView_, "context-menu", G_CALLBACK(onContextMenu), nullptr);
-    g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
-    ignoreXErrors_ = ignoreXErrors(window_);
-    gtk_widget_show_all(window_);
-    if (options.keepFocus) gtk_widget_grab_focus(GTK_WIDGET(webView_));
+    main_ = newWindow({"web-context", context_.get()});
+    GtkWindow* window = main_->window();
+    setDefaultSize(window, options.width, options.height);
+    if (options.centre) centreOnPrimaryScreen(window, options.width, options.height);
+    ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
+    main_->show(options.keepFocus);
   }
 
   ~GtkView() override {
@@ -146,53 +144,63 @@ class GtkView final : public View {
     webkit_user_script_unref(userScript);
   }
 
-  void navigate(std::string_view address) override {
-    if (webView_) webkit_web_view_load_uri(webView_, std::string{address}.c_str());
-  }
+  void navigate(std::string_view address) override { main_->navigate(address); }
 
   void run() override {
-    if (window_) g_main_loop_run(loop_.get());
+    if (main_->open()) g_main_loop_run(loop_.get());
   }
 
-  void destroy() override {
-    if (window_) gtk_widget_destroy(window_);
-  }
+  void destroy() override { main_->destroy(); }
 
  private:
   struct LoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
   };
 
-  static void onWindowDestroyed(GtkWidget*, gpointer self) {
-    auto* view = static_cast<GtkView*>(self);
-    view->window_ = nullptr;
-    view->webView_ = nullptr;
-    g_main_loop_quit(view->loop_.get());
+  std::unique_ptr<BrowserWindow> newWindow(ViewOrigin origin) {
+    WindowOwner& owner = *this;
+    const ViewSetup setup{content_.get(), settings_.get(), options_.developerMode, options_.title};
+    return std::make_unique<BrowserWindow>(owner, setup, origin);
   }
 
-  // Returning TRUE keeps WebKit's own menu shut; the page's contextmenu
-  // listeners have already run by the time WebKit asks.
-  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                gpointer) {
-    return TRUE;
+  SystemServices& system() override { return system_; }
+
+  // Related to the opener, as WebKit requires: the same web process, so the
+  // page can script the window it opened. At the main window's size unless
+  // the page asks for another; shown once WebKit knows which.
+  WebKitWebView* openPopup(WebKitWebView* opener) override {
+    std::unique_ptr<BrowserWindow> popup = newWindow({"related-view", opener});
+    setDefaultSize(popup->window(), options_.width, options_.height);
+    g_signal_connect(popup->view(), "ready-to-show", G_CALLBACK(onReadyToShow), this);
+    popups_.push_back(std::move(popup));
+    return popups_.back()->view();
   }
 
-  // WebKit cannot show a mailto: address and would replace the application
-  // with an error page; the desktop's mail program takes it, as it would from
-  // any browser. Only when the user asked for it, so a page cannot keep
-  // opening mail windows on its own.
-  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                 gpointer self) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      return FALSE;
+  // Closing a window a page opened leaves the rest running; closing the main
+  // window closes them all and ends the program.
+  void destroyed(BrowserWindow& window) override {
+    if (&window == main_.get()) {
+      popups_.clear();
+      g_main_loop_quit(loop_.get());
+      return;
     }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
-    webkit_policy_decision_ignore(decision);
-    if (webkit_navigation_action_is_user_gesture(action)) openExternal(uri, static_cast<GtkView*>(self)->system_);
-    return TRUE;
+    popups_.remove_if([&window](const std::unique_ptr<BrowserWindow>& popup) { return popup.get() == &window; });
+  }
+
+  static void onReadyToShow(WebKitWebView* view, gpointer self) {
+    auto* shell = static_cast<GtkView*>(self);
+    for (const std::unique_ptr<BrowserWindow>& popup : shell->popups_) {
+      if (popup->view() == view) showPopup(*popup, shell->options_.keepFocus);
+    }
+  }
+
+  // WebKit starts from the window's own size (see openPopup), applies
+  // window.open's width and height, and hands back the result here.
+  static void showPopup(BrowserWindow& popup, bool keepFocus) {
+    GdkRectangle size{};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup.view()), &size);
+    if (size.width > 0 && size.height > 0) gtk_window_set_default_size(popup.window(), size.width, size.height);
+    popup.show(keepFocus);
   }
 
   // Bound functions run later from the main loop, not inside WebKit's signal.
@@ -216,23 +224,29 @@ class GtkView final : public View {
     return G_SOURCE_REMOVE;
   }
 
-  void answer(const std::string& message) {
-    const std::optional<std::string> settle = bridge_.handle(message);
-    if (!settle || !webView_) return;
-    webkit_web_view_evaluate_javascript(webView_, settle->c_str(), static_cast<gssize>(settle->size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  // Every window gets the answer; only the document that asked takes it.
+  void answer(std::string_view message) {
+    const std::optional<TaggedMessage> tagged = untag(message);
+    if (!tagged) return;
+    const std::optional<std::string> settle = bridge_.handle(tagged->message);
+    if (!settle) return;
+    const std::string script = tagged->guard + *settle;
+    main_->evaluate(script);
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->evaluate(script);
   }
 
   SystemServices& system_;
+  const WindowOptions options_;
   GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitSettings> settings_;
   GObjectPtr<WebKitUserContentManager> content_;
   Bridge bridge_;
   std::unique_ptr<GMainLoop, LoopUnref> loop_;
   GdkDisplay* ignoreXErrors_ = nullptr;
-  GtkWidget* window_ = nullptr;         // owned by GTK until destroyed
-  WebKitWebView* webView_ = nullptr;    // owned by the window
   std::deque<std::string> inbox_;
   guint idle_ = 0;
+  std::unique_ptr<BrowserWindow> main_;
+  std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The window shell on GTK 3 and WebKitGTK: one top-level window holding one
-// web view, whose website data, cache and cookies live in the profile folder.
+// The window shell on GTK 3 and WebKitGTK: a top-level window holding a web
+// view, whose website data, cache and cookies live in the profile folder, and
+// the windows its pages open for their own origin.
 #pragma once
 #include "shell.hpp"
 

@@ -174,23 +174,27 @@ class Program:
                                         stderr=subprocess.PIPE, text=True)
         self.window = None
 
+    def windows(self):
+        """The program's windows on screen, by their title."""
+        return self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Korvalinde$").split()
+
     def wait_window(self):
         def find():
-            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Korvalinde$").split()
+            found = self.windows()
             return found[0] if found else None
         self.window = wait_for(find, 15, "the program's window")
         return self.window
 
-    def geometry(self):
-        out = self.display.run("xdotool", "getwindowgeometry", "--shell", self.window)
+    def geometry(self, window=None):
+        out = self.display.run("xdotool", "getwindowgeometry", "--shell", window or self.window)
         values = dict(line.split("=", 1) for line in out.split())
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
-    def click(self, rect, button=1):
+    def click(self, rect, button=1, window=None):
         """Clicks the middle of a page element's rectangle (CSS pixels = window pixels)."""
         x = int(rect["x"] + rect["width"] / 2)
         y = int(rect["y"] + rect["height"] / 2)
-        self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y),
+        self.display.run("xdotool", "mousemove", "--window", window or self.window, str(x), str(y),
                          "sleep", "0.1", "click", str(button))
 
     def zombie_children(self):

@@ -1,0 +1,82 @@
+// One top-level GTK window of the program with its web view: the main window,
+// or one that a page opened for its own origin.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell.hpp"
+
+namespace korvalinde {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+class BrowserWindow;
+
+// What a browser window needs from the one that owns all of them.
+class WindowOwner {
+ public:
+  virtual SystemServices& system() = 0;
+  // A page in `opener` asked for a new window: the view to load it in, or null.
+  virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
+  // The user, another client or the page closed `window`; the owner may delete it.
+  virtual void destroyed(BrowserWindow& window) = 0;
+
+ protected:
+  ~WindowOwner() = default;
+};
+
+// What every view of the program is made with.
+struct ViewSetup {
+  WebKitUserContentManager* content;  // document-start scripts and the bridge's message handler
+  WebKitSettings* settings;
+  bool developerMode;
+  std::string title;
+};
+
+// How a new view gets its web process and session: from the profile's web
+// context ("web-context") or from the view that opened it ("related-view").
+struct ViewOrigin {
+  const char* property;
+  gpointer object;
+};
+
+class BrowserWindow {
+ public:
+  // The window is set up but not shown.
+  BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOrigin origin);
+  // Closes the window, if still open, without telling the owner.
+  ~BrowserWindow();
+
+  BrowserWindow(const BrowserWindow&) = delete;
+  BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+  void navigate(std::string_view address);
+  void evaluate(const std::string& script);
+  void show(bool keepFocus);
+  void destroy();
+
+  bool open() const { return window_ != nullptr; }
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
+  WebKitWebView* view() const { return view_.get(); }
+
+ private:
+  static void onWindowDestroyed(GtkWidget*, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
+  static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
+  static void onClose(WebKitWebView*, gpointer self);
+
+  WindowOwner& owner_;
+  GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
+  GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
+};
+
+}  // namespace korvalinde
