@@ -152,7 +152,10 @@ WebView2Window::WebView2Window(const WindowOptions& options) : keepFocus_(option
 
 bool WebView2Window::embed(const std::string& userDataFolder, bool developerMode) {
   if (!window_ || !createEnvironment(userDataFolder)) return false;
-  createController();
+  // The user may close the window while the browser starts. That is a close
+  // like any other: the view comes back empty and the program ends as usual.
+  if (window_) createController();
+  if (!controller_) return true;
   fitToWindow();
   if (!developerMode) switchOffDeveloperFeatures();
   // The window was activated before the browser existed to take the focus.
@@ -201,6 +204,8 @@ void WebView2Window::createController() {
     failLate(kControllerFailedText, started);
   }
   pumpMessagesUntil([&completion] { return completion->done; });
+  // Closed meanwhile: WebView2 answers E_ABORT, which is no failure of its own.
+  if (!window_) return;
   HRESULT result = completion->done ? completion->result : E_ABORT;
   if (SUCCEEDED(result) && !completion->value) result = E_POINTER;
   if (SUCCEEDED(result)) result = completion->value->get_CoreWebView2(&webView_);

@@ -10,6 +10,8 @@
 //   KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT HRESULT of the environment completion
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT  HRESULT of the controller completion
 //   KORVALINDE_FAKE_WEBVIEW2_SYNC               1: completions run inside the call
+//   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD    1: the controller waits until its parent window
+//                                               is gone, then answers E_ABORT as the runtime does
 //   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "name <JSON argument array>"
 #include <windows.h>
 
@@ -491,12 +493,43 @@ Controller* newController(HWND parent) {
 
 // ---- ICoreWebView2Environment ------------------------------------------------------
 
+// A parent destroyed during creation ends it with E_ABORT. Polled by a timer:
+// timer messages come after input, so the user's close still gets through.
+struct HeldController {
+  ProgramObject program;
+  HWND parent;
+};
+
+HeldController*& heldController() {
+  static HeldController* held = nullptr;
+  return held;
+}
+
+void CALLBACK checkHeldController(HWND, UINT, UINT_PTR timer, DWORD) {
+  HeldController* held = heldController();
+  if (!held || IsWindow(held->parent)) return;
+  KillTimer(nullptr, timer);
+  heldController() = nullptr;
+  Entry("invoke").text("handler", "CreateCoreWebView2ControllerCompleted").field("result", hexValue(E_ABORT)).write();
+  held->program.invoke(E_ABORT, static_cast<void*>(nullptr));
+  delete held;
+}
+
+void abortOnceParentIsGone(const ProgramObject& program, HWND parent) {
+  heldController() = new HeldController{program, parent};
+  SetTimer(nullptr, 0, 20, &checkHeldController);
+}
+
 HRESULT STDMETHODCALLTYPE createController(Object*, HWND parent, void* handler) {
   Entry("CreateCoreWebView2Controller")
       .field("parent", handle(parent))
       .field("isWindow", IsWindow(parent) ? "true" : "false")
       .write();
   if (handler == nullptr) return E_POINTER;
+  if (knob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD") == L"1") {
+    abortOnceParentIsGone(ProgramObject{handler}, parent);
+    return S_OK;
+  }
   const HRESULT result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
   later([program = ProgramObject{handler}, parent, result] {
     Controller* controller = SUCCEEDED(result) ? newController(parent) : nullptr;

@@ -123,6 +123,20 @@ class FakeRuntime(WineTestCase):
         self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS])
         self.assertCleanLog(log)
 
+    def test_closing_the_window_while_the_browser_starts_is_a_plain_close(self):
+        run = self.start("closed_early", prepare=lambda prefix: prefix.registerRuntime(),
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD": "1"})
+        run.waitForFake(lambda e: e["call"] == "CreateCoreWebView2Controller", what="controller creation")
+        run.x.xdotool("windowfocus", run.mainWindow(), check=True)
+        run.x.xdotool("key", "alt+F4", check=True)
+        self.assertEqual(run.wait(), 0, run.programLines())
+        self.assertEqual([l for l in run.programLines() if "failed" in l], [])
+        self.assertEqual(run.calls("MessageBoxW"), [])
+        log = run.fake()
+        self.assertEqual(named(log, "Navigate"), [])
+        self.assertCleanLog(log)
+        self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
+
     def test_refusal_at_once_is_a_missing_runtime(self):
         # Registered machine-wide this time: the loader must find it there too.
         run = self.start("refused", prepare=lambda prefix: prefix.registerRuntime(hive="system"),
