@@ -1,5 +1,6 @@
 #include "webview2_loader.hpp"
 
+#include <cwctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,39 @@ std::optional<std::wstring> installFolder(const webview2::SearchStep& step) {
   return readString(key.get(), widen(webview2::kInstallFolderValue).c_str());
 }
 
+// "dir\\sub" or "sub": neither rooted nor naming a drive.
+bool isRelativePath(const std::wstring& path) {
+  const bool drive = path.size() >= 2 && path[1] == L':';
+  const bool rooted = !path.empty() && (path[0] == L'\\' || path[0] == L'/');
+  return !drive && !rooted;
+}
+
+// The folder Korvalinde.exe was started from, with a separator at the end.
+std::wstring programFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);  // cut short: try with more room
+  }
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+// A fixed-version folder as WebView2's own loader takes it: relative to the
+// program's folder, never to the working folder or the DLL search path; and
+// never the Edge browser's own folder, which cannot serve as a runtime.
+std::optional<std::wstring> fixedRuntimeFolder(std::wstring folder) {
+  if (isRelativePath(folder)) folder = programFolder() + folder;
+  std::wstring folded = folder + L'\\';
+  for (wchar_t& c : folded) c = c == L'/' ? L'\\' : static_cast<wchar_t>(towlower(c));
+  if (folded.find(L"\\edge\\application\\") != std::wstring::npos) return std::nullopt;
+  return folder;
+}
+
 struct Runtime {
   std::wstring clientDll;
   int runtimeType;
@@ -89,7 +123,11 @@ struct Runtime {
 
 std::optional<Runtime> findRuntime() {
   const auto fixed = environmentVariable(widen(webview2::kFixedFolderVariable).c_str());
-  if (fixed && !fixed->empty()) return Runtime{joinPath(*fixed, webview2::kClientDll), webview2::kRuntimeFixedVersion};
+  if (fixed && !fixed->empty()) {
+    const auto folder = fixedRuntimeFolder(*fixed);
+    if (!folder) return std::nullopt;
+    return Runtime{joinPath(*folder, webview2::kClientDll), webview2::kRuntimeFixedVersion};
+  }
 
   const bool leastStableFirst = environmentVariable(widen(webview2::kChannelPreferenceVariable).c_str()) == L"1";
   for (const auto& step : webview2::searchOrder(leastStableFirst)) {

@@ -564,6 +564,16 @@ Object* newEnvironment() {
   return &make<Environment>(table, "ICoreWebView2Environment", kEnvironmentSlots, kEnvironmentIid)->base;
 }
 
+// Where the program's loader found this DLL.
+std::wstring ownPath() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ownPath), &self);
+  wchar_t path[MAX_PATH * 2] = {};
+  GetModuleFileNameW(self, path, static_cast<DWORD>(std::size(path)));
+  return path;
+}
+
 std::string apartment() {
   APTTYPE type{};
   APTTYPEQUALIFIER qualifier{};
@@ -593,6 +603,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
       .text("userDataFolder", userDataFolder)
       .field("options", environmentOptions ? "true" : "false")
       .field("apartment", apartment())
+      .text("module", ownPath().c_str())
       .write();
   if (refusal) return *refusal;
   if (handler == nullptr) return E_POINTER;

@@ -3,8 +3,10 @@ of the browser engine, the bridge from page to shell, and its ways out."""
 
 import unittest
 
-from wine_harness import (APP_ADDRESS, DOWNLOAD_LINK, LINK_ROUTING_JS, MISSING_RUNTIME_MESSAGE, WineTestCase,
-                          waitFor, winPath)
+import shutil
+
+from wine_harness import (APP_ADDRESS, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS, MISSING_RUNTIME_MESSAGE, WORK,
+                          WineTestCase, waitFor, winPath)
 
 OPENED = "https://example.org/page?q=1#top"
 PAGE_CALLS = "\n".join([
@@ -136,6 +138,50 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(named(log, "Navigate"), [])
         self.assertCleanLog(log)
         self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
+
+    def test_fixed_version_folder_from_the_environment(self):
+        def placeRuntime(folder):
+            (folder / "EBWebView" / "x64").mkdir(parents=True)
+            shutil.copy2(FAKE_DLL, folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll")
+
+        # (case, folder to name, where the runtime is, found?)
+        cases = [
+            ("absolute", lambda root: winPath(root / "fixed"), lambda root: root / "fixed", True),
+            # Relative to the program's folder, not to the working folder.
+            ("relative", lambda root: r"rt\current", lambda root: root / "program" / "rt" / "current", True),
+            # A relative folder never comes from the working folder or the DLL search path.
+            ("relative_only_in_working_folder", lambda root: r"rt\current", lambda root: None, False),
+            ("edge_browser", lambda root: winPath(root / "Edge" / "Application" / "131.0.0.0"),
+             lambda root: root / "Edge" / "Application" / "131.0.0.0", False),
+        ]
+        for name, named_folder, runtime_folder, found in cases:
+            with self.subTest(name):
+                root = WORK / "fixed" / name
+                if root.exists():
+                    shutil.rmtree(root)
+                program = root / "program"
+                program.mkdir(parents=True)
+                shutil.copy2(EXE, program / EXE.name)
+                if runtime_folder(root):
+                    placeRuntime(runtime_folder(root))
+                placeRuntime(root / "cwd" / "rt" / "current")  # a decoy where a working-folder lookup would look
+                run = self.start("fixed_" + name, exe=program / EXE.name, cwd=root / "cwd",
+                                 extraEnv={"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": named_folder(root)})
+                if found:
+                    run.waitForFake(lambda e: e["call"] == "Navigate", what="navigation")
+                    run.x.xdotool("windowfocus", run.mainWindow(), check=True)
+                    run.x.xdotool("key", "alt+F4", check=True)
+                    self.assertEqual(run.wait(), 0, run.programLines())
+                    [environment] = named(run.fake(), "CreateWebViewEnvironmentWithOptionsInternal")
+                    self.assertEqual(environment["runtimeType"], 1)
+                    self.assertEqual(environment["module"].lower(),
+                                     winPath(runtime_folder(root) / "EBWebView" / "x64"
+                                             / "EmbeddedBrowserWebView.dll").lower())
+                else:
+                    run.waitForRelay("MessageBoxW")
+                    run.dismissMessageBox()
+                    self.assertEqual(run.wait(), 0, run.programLines())
+                    self.assertEqual(run.fake(), [], "a runtime was loaded from where none may come")
 
     def test_refusal_at_once_is_a_missing_runtime(self):
         # Registered machine-wide this time: the loader must find it there too.
