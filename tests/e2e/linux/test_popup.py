@@ -11,18 +11,16 @@ EXTERNAL = "https://example.com/from-popup?n={}"
 class PopupsRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Registered as they are made, so a failed start still cleans up.
         cls.workspace = h.Workspace()
+        cls.addClassCleanup(cls.workspace.close)
         cls.server = h.AppServer(home="popups.html")
+        cls.addClassCleanup(cls.server.close)
         cls.program = h.Program(cls.workspace.display, cls.workspace.recorder, cls.workspace.environment())
+        cls.addClassCleanup(cls.program.kill)
         cls.main = cls.program.wait_window()
         cls.ready = cls.server.wait_report("ready")
         cls.popups = {}  # n -> window id
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.kill()
-        cls.server.close()
-        cls.workspace.close()
 
     def open_popup(self, n, click):
         """Clicks whatever opens window n; its report once the page has loaded."""

@@ -10,13 +10,11 @@ LOGIN = ("Set-Cookie", "login=alice; Max-Age=3600; Path=/; HttpOnly")
 class ProfileRuns(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Registered as they are made, so a failed start still cleans up.
         cls.workspace = h.Workspace()
+        cls.addClassCleanup(cls.workspace.close)
         cls.server = h.AppServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-        cls.workspace.close()
+        cls.addClassCleanup(cls.server.close)
 
     def run_once(self, close="windowclose", **environment):
         """Starts the program, waits for the page and closes the window; the cookie the page saw."""
