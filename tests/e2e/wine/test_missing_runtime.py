@@ -4,7 +4,7 @@ message box, then the download link, then exit status 0."""
 import time
 import unittest
 
-from wine_harness import (DOWNLOAD_LINK, MISSING_RUNTIME_MESSAGE, SCREEN, WineTestCase, waitFor, winPath)
+from wine_harness import DOWNLOAD_LINK, MISSING_RUNTIME_MESSAGE, SCREEN, WineTestCase, waitFor
 
 WS_OVERLAPPEDWINDOW = 0xCF0000
 IMAGE_ICON = 1
