@@ -282,3 +282,15 @@ class Workspace:
         if self.display:
             self.display.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def start_run(test_class, home, arguments=()):
+    """Workspace, test server and program for a test class that checks one run,
+    each cleaned up with the class, also when the start itself fails."""
+    workspace = Workspace()
+    test_class.addClassCleanup(workspace.close)
+    server = AppServer(home=home)
+    test_class.addClassCleanup(server.close)
+    program = Program(workspace.display, workspace.recorder, workspace.environment(), arguments=arguments)
+    test_class.addClassCleanup(program.kill)
+    return workspace, server, program

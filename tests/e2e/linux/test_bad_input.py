@@ -42,13 +42,7 @@ EXPECTED_OPENED = sorted([
 class BadInputRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # Registered as they are made, so a failed start still cleans up.
-        cls.workspace = h.Workspace()
-        cls.addClassCleanup(cls.workspace.close)
-        cls.server = h.AppServer(home="badinput.html")
-        cls.addClassCleanup(cls.server.close)
-        cls.program = h.Program(cls.workspace.display, cls.workspace.recorder, cls.workspace.environment())
-        cls.addClassCleanup(cls.program.kill)
+        cls.workspace, cls.server, cls.program = h.start_run(cls, "badinput.html")
         cls.program.wait_window()
         cls.results = cls.server.wait_report("results", timeout=60)["results"]
         cls.frame = cls.server.wait_report("frame")

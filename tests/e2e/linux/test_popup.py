@@ -11,13 +11,7 @@ EXTERNAL = "https://example.com/from-popup?n={}"
 class PopupsRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # Registered as they are made, so a failed start still cleans up.
-        cls.workspace = h.Workspace()
-        cls.addClassCleanup(cls.workspace.close)
-        cls.server = h.AppServer(home="popups.html")
-        cls.addClassCleanup(cls.server.close)
-        cls.program = h.Program(cls.workspace.display, cls.workspace.recorder, cls.workspace.environment())
-        cls.addClassCleanup(cls.program.kill)
+        cls.workspace, cls.server, cls.program = h.start_run(cls, "popups.html")
         cls.main = cls.program.wait_window()
         cls.ready = cls.server.wait_report("ready")
         cls.popups = {}  # n -> window id

@@ -12,14 +12,7 @@ ARGUMENTS = ["--display=:9999", "--help", f"{h.OTHER_ORIGIN}/from-argv", "--g-fa
 class LinksRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # Registered as they are made, so a failed start still cleans up.
-        cls.workspace = h.Workspace()
-        cls.addClassCleanup(cls.workspace.close)
-        cls.server = h.AppServer(home="links.html")
-        cls.addClassCleanup(cls.server.close)
-        cls.program = h.Program(cls.workspace.display, cls.workspace.recorder, cls.workspace.environment(),
-                                arguments=ARGUMENTS)
-        cls.addClassCleanup(cls.program.kill)
+        cls.workspace, cls.server, cls.program = h.start_run(cls, "links.html", arguments=ARGUMENTS)
         cls.program.wait_window()
         cls.ready = cls.server.wait_report("ready")
 

@@ -378,6 +378,12 @@ class Run:
                 other.kill()
             other.wait()
 
+    def closeMainWindow(self):
+        """Alt+F4 on the main window, as a user closes it (xdotool's windowclose
+        does not reach Wine's windows)."""
+        self.x.xdotool("windowfocus", self.mainWindow(), check=True)
+        self.x.xdotool("key", "alt+F4", check=True)
+
     def mainWindow(self, timeout=30):
         """The X window of the main window (the only visible one titled Korvalinde)."""
         def found():
