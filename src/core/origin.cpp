@@ -1,0 +1,54 @@
+#include "origin.hpp"
+
+#include "config.hpp"
+
+namespace korvalinde {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view text) {
+  std::string out{text};
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> originOf(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0 || address.substr(colon + 1, 2) != "//") return std::nullopt;
+  const std::string scheme = lowered(address.substr(0, colon));
+  std::string_view authority = address.substr(colon + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+  std::string_view host = authority;
+  std::string_view port;
+  // The last colon outside an IPv6 literal's brackets starts the port.
+  if (const std::size_t portColon = authority.rfind(':');
+      portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
+    host = authority.substr(0, portColon);
+    port = authority.substr(portColon + 1);
+  }
+  if (host.empty()) return std::nullopt;
+  if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port = {};
+  std::string origin = scheme + "://" + lowered(host);
+  if (!port.empty()) origin.append(":").append(port);
+  return origin;
+}
+
+bool isApplicationOrigin(std::string_view address, std::string_view application) {
+  const auto origin = originOf(address);
+  return origin && origin == originOf(application);
+}
+
+bool isApplicationOrigin(std::string_view address) { return isApplicationOrigin(address, kApplicationAddress); }
+
+NewWindowRoute routeNewWindow(std::string_view address) {
+  // A window opened empty (or as about:blank) is one the opener fills or
+  // sends somewhere itself; it stays so that window.open returns it.
+  if (address.empty() || address == "about:blank") return NewWindowRoute::stay;
+  return isApplicationOrigin(address) ? NewWindowRoute::stay : NewWindowRoute::openExternally;
+}
+
+}  // namespace korvalinde

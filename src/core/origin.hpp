@@ -1,0 +1,30 @@
+// Which addresses belong to the web application. One rule for both programs:
+// the shells report what their engine tells them (a new window's address, a
+// sender's document, a failed navigation) and ask here what it means.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvalinde {
+
+// The origin of an absolute hierarchical address ("scheme://host[:port]/..."),
+// as the browser compares it: scheme and host in lower case, user information
+// dropped, a default port (80 for http, 443 for https) left out. Nothing for
+// an address without "//" authority (about:blank, data:, mailto:) or with an
+// empty host.
+std::optional<std::string> originOf(std::string_view address);
+
+// True when the address has the origin of `application` (by default the
+// program's application address).
+bool isApplicationOrigin(std::string_view address, std::string_view application);
+bool isApplicationOrigin(std::string_view address);
+
+// What happens to a window a page asks for.
+enum class NewWindowRoute {
+  stay,            // opens in a window of the program: the application's origin, or about:blank to be scripted
+  openExternally,  // goes to openExternal (which applies its own test); no window is made
+};
+NewWindowRoute routeNewWindow(std::string_view address);
+
+}  // namespace korvalinde
