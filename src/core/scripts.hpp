@@ -4,4 +4,6 @@
 namespace korvalinde {
 // link_routing.js, embedded at build time.
 extern const std::string_view kLinkRoutingScript;
+// bridge.js, embedded at build time; the bridge fills in its placeholders.
+extern const std::string_view kBridgeScriptTemplate;
 }  // namespace korvalinde

@@ -111,7 +111,11 @@ class WebView2Window final : public View {
   Bridge bridge_{std::string(kBridgeSendExpression)};
   bool listening_ = false;
   EventRegistrationToken pageMessageToken_{};
-  std::deque<std::string> pageMessages_;
+  struct PageMessage {
+    std::string text;
+    std::string topLevelAddress;  // the sending document's, as WebView2 reports it
+  };
+  std::deque<PageMessage> pageMessages_;
   // Document-creation scripts added but not yet in effect; shared with their
   // completion handlers.
   std::shared_ptr<int> pendingScripts_ = std::make_shared<int>(0);
@@ -293,12 +297,17 @@ bool WebView2Window::listenToPage() {
   return true;
 }
 
-// WebView2 raises this for the top-level document only.
+// WebView2 raises this for the top-level document only; frames relay their
+// calls through it.
 void WebView2Window::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString text;
   // Anything but a string is not the bridge's.
   if (!args || FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) return;
-  pageMessages_.push_back(u8(narrowView(text.get())));
+  CoTaskString source;
+  // A sender whose address cannot be had counts as a page of another origin.
+  std::string sender;
+  if (SUCCEEDED(args->get_Source(source.put())) && source.get()) sender = u8(narrowView(source.get()));
+  pageMessages_.push_back({u8(narrowView(text.get())), std::move(sender)});
   // The call runs from the message loop, not in this handler: a bound function
   // may wait or show a window, which would re-enter WebView2.
   // Should the thread's queue be full, the next message's notice takes this one along.
@@ -307,9 +316,9 @@ void WebView2Window::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* 
 
 void WebView2Window::answerPageMessages() {
   while (!pageMessages_.empty()) {
-    const std::string message = std::move(pageMessages_.front());
+    const PageMessage message = std::move(pageMessages_.front());
     pageMessages_.pop_front();
-    if (const auto script = bridge_.handle(message)) runScript(*script);
+    if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) runScript(*script);
   }
 }
 
