@@ -11,11 +11,11 @@
 //    program's formats are plain ones ("%08lx", "%04x", "%.*s") that it
 //    prints alike, and the only number it parses as a double is one the
 //    bridge then refuses as an argument.
+#include <cxxabi.h>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <exception>
 #include <typeinfo>
 
