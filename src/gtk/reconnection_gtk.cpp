@@ -69,8 +69,7 @@ void GtkReconnection::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
 
 // WebKit follows a failure with a finished load of its own; the offline page
 // then starts a load of its own.
-gboolean GtkReconnection::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
-                                       gpointer self) {
+gboolean GtkReconnection::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self) {
   auto* reconnection = static_cast<GtkReconnection*>(self);
   reconnection->loadFailed_ = true;
   if (!address || !reconnection->reconnection_.failed(address, navigationError(error))) {
@@ -83,8 +82,8 @@ gboolean GtkReconnection::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* a
 
 // The offline page's button. Also harmless from any other page: without a
 // retry waiting, it does nothing.
-gboolean GtkReconnection::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer self) {
+gboolean GtkReconnection::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                         gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
