@@ -6,4 +6,6 @@ namespace korvalinde {
 extern const std::string_view kLinkRoutingScript;
 // bridge.js, embedded at build time; the bridge fills in its placeholders.
 extern const std::string_view kBridgeScriptTemplate;
+// offline_page.html, embedded at build time; see offlinePage().
+extern const std::string_view kOfflinePageMarkup;
 }  // namespace korvalinde
