@@ -6,7 +6,7 @@
 
 namespace korvalinde::win32 {
 
-class WebView2Window;
+class WebView2View;
 
 class Win32Shell final : public WindowShell {
  public:
@@ -20,7 +20,7 @@ class Win32Shell final : public WindowShell {
  private:
   // A window whose browser could not be embedded stays on screen, empty,
   // behind the missing-runtime message until the program ends.
-  std::unique_ptr<WebView2Window> emptyWindow_;
+  std::unique_ptr<WebView2View> emptyWindow_;
 };
 
 }  // namespace korvalinde::win32

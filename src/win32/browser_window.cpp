@@ -1,0 +1,98 @@
+// Start reading at the BrowserWindow constructor: class, icon and placement;
+// then the window procedure, which hands the browser what concerns it.
+#include "browser_window.hpp"
+
+#include "com.hpp"
+#include "placement.hpp"
+#include "text.hpp"
+
+namespace korvalinde::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
+
+}  // namespace
+
+BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner)
+    : owner_(owner), host_(bridge), keepFocus_(options.keepFocus) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  // Null when the executable has no such icon: the class then gets the default one.
+  const auto icon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(options.iconResourceId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = windowProcedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon;
+  windowClass.hIconSm = icon;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = kWindowClass;
+  // A failure (the class exists from an earlier window, or cannot be made)
+  // shows up as CreateWindowExW failing, if it matters at all.
+  RegisterClassExW(&windowClass);
+
+  const auto title = u16(options.title);
+  const int width = static_cast<int>(options.width);
+  const int height = static_cast<int>(options.height);
+  Point origin{CW_USEDEFAULT, CW_USEDEFAULT};
+  if (options.centre) {
+    origin = centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height);
+  }
+  window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, origin.x, origin.y, width,
+                            height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
+  if (!window_) return;
+  ShowWindow(window_, SW_SHOW);
+  UpdateWindow(window_);
+  SetFocus(window_);
+}
+
+void BrowserWindow::takeFocus() {
+  if (keepFocus_ && window_ && GetFocus() == window_) host_.moveFocus();
+}
+
+LRESULT CALLBACK BrowserWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return self ? self->handleMessage(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      host_.fitTo(window);
+      break;
+    case WM_MOVE:
+    case WM_MOVING:
+      host_.parentMoved();
+      break;
+    case WM_ACTIVATE:
+      // The default handling would put the focus on the frame window instead.
+      if (LOWORD(wParam) != WA_INACTIVE && keepFocus_ && host_.moveFocus()) return 0;
+      break;
+    case kPageMessagesWaiting:
+      host_.answerPageMessages();
+      return 0;
+    case WM_DESTROY:
+      owner_.windowDestroyed(*this);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void BrowserWindow::destroy() {
+  if (window_) DestroyWindow(window_);  // clears window_ on WM_NCDESTROY
+  window_ = nullptr;
+  host_.close();
+}
+
+}  // namespace korvalinde::win32
