@@ -8,7 +8,7 @@ set -euo pipefail
 build_pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libgtest-dev libgmock-dev
             libwebkit2gtk-4.1-dev)
 run_pkgs=(xvfb xauth xdg-utils python3)
-windows_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+windows_pkgs=(g++-mingw-w64-x86-64-win32 lld mingw-w64-tools binutils-mingw-w64-x86-64
               wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick)
 test_pkgs=(chromium nodejs npm clang-format procps psmisc desktop-file-utils)
 
