@@ -44,6 +44,13 @@ inline constexpr int kLateFailureStatus = 1;
 inline constexpr std::size_t kExternalOpenBurst = 5;
 inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
 
+// The application could not be reached: the first retry comes after this
+// delay, each further one after twice the last, up to the longest; the
+// offline page's button goes to the retry address, which the shells catch.
+inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
+inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
+
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
 
