@@ -39,10 +39,10 @@ const char* requestedAddress(WebKitNavigationAction* action) {
 // The address of a new window a page asked for leaves the application: it
 // goes to the desktop if the user asked for it, and no window is made. True
 // when that was the decision.
-bool sentOutside(WebKitNavigationAction* action, SystemServices& system) {
+bool sentOutside(WebKitNavigationAction* action, PageOpener& pages) {
   const char* uri = requestedAddress(action);
   if (!uri || routeNewWindow(uri) == NewWindowRoute::stay) return false;
-  if (webkit_navigation_action_is_user_gesture(action)) openExternal(uri, system);
+  if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
   return true;
 }
 
@@ -125,15 +125,15 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  SystemServices& system = static_cast<BrowserWindow*>(self)->owner_.system();
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && sentOutside(action, system)) {
+  PageOpener& pages = static_cast<BrowserWindow*>(self)->owner_.pages();
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && sentOutside(action, pages)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   const char* uri = requestedAddress(action);
   if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
   webkit_policy_decision_ignore(decision);
-  if (webkit_navigation_action_is_user_gesture(action)) openExternal(uri, system);
+  if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
   return TRUE;
 }
 
@@ -142,7 +142,7 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
 // Without a view WebKit drops the request silently.
 GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
   WindowOwner& owner = static_cast<BrowserWindow*>(self)->owner_;
-  if (sentOutside(action, owner.system())) return nullptr;
+  if (sentOutside(action, owner.pages())) return nullptr;
   WebKitWebView* popup = owner.openPopup(view);
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
