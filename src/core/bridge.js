@@ -103,9 +103,10 @@
       try {
         sameOriginTop = typeof topWindow.location.href === 'string';
       } catch (error) {}
-      var toTop = sameOriginTop ? function (m) { ownPost(topWindow, m, '*'); } : topWindow.postMessage.bind(topWindow);
+      var postToTop = sameOriginTop ? ownPost : call.bind(topWindow.postMessage);
       send = function (id, fn, argsText, frame, activation, doc) {
-        toTop(relayPrefix + stringify({ id: id, name: fn, args: argsText, activation: activation, document: doc }));
+        var request = stringify({ id: id, name: fn, args: argsText, activation: activation, document: doc });
+        postToTop(topWindow, relayPrefix + request, '*');
       };
       window.addEventListener('message', function (e) {
         if (sourceOf(e) !== topWindow) return;

@@ -12,7 +12,11 @@
 //   KORVALINDE_FAKE_WEBVIEW2_SYNC               1: completions run inside the call
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD    1: the controller waits until its parent window
 //                                               is gone, then answers E_ABORT as the runtime does
-//   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "name <JSON argument array>"
+//   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "[key=value ...] name <JSON argument array>";
+//                                               source=ADDRESS: the sending document's address that the
+//                                               message reports (default: the navigated one);
+//                                               frame=1, activation=N, document=ID: what the bind
+//                                               script says of a relayed call and the user's activation
 #include <windows.h>
 
 #include <objbase.h>
@@ -190,19 +194,54 @@ std::vector<std::string> pageCalls() {
   return calls;
 }
 
-// "klOpenExternal [\"https://x\"]" -> the message the bind script would send.
-std::string bridgeMessage(const std::string& call, unsigned id, const std::string& token) {
-  const std::size_t space = call.find(' ');
-  const std::string name = call.substr(0, space);
-  const std::string args = space == std::string::npos ? "[]" : call.substr(space + 1);
-  return "{\"id\":" + std::to_string(id) + ",\"name\":" + jsonString(name) + ",\"args\":" + jsonString(args) +
-         ",\"token\":" + jsonString(token) + "}";
+// One page call of KORVALINDE_FAKE_WEBVIEW2_CALLS.
+struct PageCall {
+  std::string source;  // empty: the navigated address
+  std::string fields;  // what the bind script adds after the token: ',"frame":true,...'
+  std::string name;
+  std::string args;
+};
+
+// "source=https://y activation=2 klOpenExternal [\"https://x\"]": the settings come first,
+// each with a "=", then the function's name and its JSON argument array.
+PageCall parsePageCall(const std::string& line) {
+  PageCall call;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = line.find(' ', at);
+    const std::string word = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) break;
+    const std::string key = word.substr(0, equals);
+    const std::string value = word.substr(equals + 1);
+    if (key == "source") {
+      call.source = value;
+    } else if (key == "frame") {
+      call.fields += ",\"frame\":" + std::string{value == "1" ? "true" : "false"};
+    } else if (key == "activation") {
+      call.fields += ",\"activation\":" + value;
+    } else if (key == "document") {
+      call.fields += ",\"document\":" + jsonString(value);
+    }
+    if (end == std::string::npos) return call;
+    at = end + 1;
+  }
+  const std::size_t space = line.find(' ', at);
+  call.name = line.substr(at, space == std::string::npos ? std::string::npos : space - at);
+  call.args = space == std::string::npos ? "[]" : line.substr(space + 1);
+  return call;
 }
 
-void postPageMessage(WebView* self, std::string message) {
-  later([self, message = std::move(message)] {
+// The message the bind script would send for `call`.
+std::string bridgeMessage(const PageCall& call, unsigned id, const std::string& token) {
+  return "{\"id\":" + std::to_string(id) + ",\"name\":" + jsonString(call.name) + ",\"args\":" + jsonString(call.args) +
+         ",\"token\":" + jsonString(token) + call.fields + "}";
+}
+
+void postPageMessage(WebView* self, std::string message, std::wstring source) {
+  later([self, message = std::move(message), source = std::move(source)] {
     Entry("postMessage").text("message", message).write();
-    auto* args = newMessageArgs(self->source, wide(message));
+    auto* args = newMessageArgs(source, wide(message));
     const auto registered = self->base.handlers["WebMessageReceived"];  // a copy: handlers may change meanwhile
     for (const auto& [token, handler] : registered) {
       Entry("invoke").text("handler", "WebMessageReceived").write();
@@ -240,7 +279,11 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
   if (self->navigated) return S_OK;
   self->navigated = true;
   unsigned id = 1;
-  for (const auto& call : pageCalls()) postPageMessage(self, bridgeMessage(call, id++, pageToken(self)));
+  for (const auto& line : pageCalls()) {
+    const PageCall call = parsePageCall(line);
+    postPageMessage(self, bridgeMessage(call, id++, pageToken(self)),
+                    call.source.empty() ? self->source : wide(call.source));
+  }
   return S_OK;
 }
 

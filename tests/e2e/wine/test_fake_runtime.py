@@ -1,9 +1,9 @@
 """Korvalinde.exe under Wine hosting the fake WebView2 runtime: what it asks
 of the browser engine, the bridge from page to shell, and its ways out."""
 
-import unittest
-
+import json
 import shutil
+import unittest
 
 from wine_harness import (APP_ADDRESS, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS, MISSING_RUNTIME_MESSAGE, WORK,
                           WineTestCase, waitFor, winPath)
@@ -104,6 +104,35 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(named(log, "Close"), [{"call": "Close"}])
         self.assertEqual(named(log, "unload"), [{"call": "unload"}])
         self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
+
+    def test_only_the_application_calls_without_the_users_activation(self):
+        # What WebView2 reports as the sending document decides, with what the
+        # bind script says of frames and the user's activation.
+        foreign = "source=https://sign-in.example.org/login"
+        calls = [
+            (f'{foreign} klOpenExternal ["https://example.org/unasked"]', False),
+            (f'{foreign} activation=1 document=d1 klOpenExternal ["https://example.org/clicked"]', True),
+            (f'{foreign} activation=1 document=d1 klOpenExternal ["https://example.org/again"]', False),
+            ('frame=1 document=f1 klOpenExternal ["https://example.org/frame-unasked"]', False),
+            ('frame=1 activation=4 document=f1 klOpenExternal ["https://example.org/frame-clicked"]', True),
+            ('klOpenExternal ["https://example.org/application"]', True),
+        ]
+        run = self.start("trust", prepare=lambda prefix: prefix.registerRuntime(),
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": "\n".join(line for line, _ in calls)})
+        waitFor(lambda: len(named(run.fake(), "ExecuteScript")) >= len(calls), 30, "the page calls to be settled")
+        refused = ("klOpenExternal refused: this page may call it only in answer to the user's click or key press")
+        self.assertEqual([e["script"] for e in named(run.fake(), "ExecuteScript")], [
+            f'window.__korvalindeBridge.settle({n}, {"null" if honoured else json.dumps(refused)}, null);'
+            for n, (_, honoured) in enumerate(calls, start=1)])
+        honoured = [line.rsplit('"', 2)[1] for line, ok in calls if ok]
+        self.assertEqual([call.string(2) for call in run.calls("ShellExecuteW")], honoured)
+        self.assertEqual(waitFor(lambda: len(run.browser()) >= 3 and run.browser(), 15, "the recording browser"),
+                         honoured)
+        run.closeMainWindow()
+        self.assertEqual(run.wait(), 0, run.programLines())
+        asked = [e for e in named(run.fake(), "get_Source") if e["object"] == "ICoreWebView2WebMessageReceivedEventArgs"]
+        self.assertEqual(len(asked), len(calls))
+        self.assertCleanLog(run.fake())
 
     def test_late_failures_end_with_status_1_and_no_message_box(self):
         cases = [

@@ -1,0 +1,138 @@
+'use strict';
+// The page half of the bridge (src/core/bridge.js) in a real browser: what
+// each document tells the native side about a call (frame or not, the user's
+// activation), frames' calls relayed through the top-level document and
+// answered there, and a page that replaces every function it can reach never
+// sees the token.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startServer } = require('./server.js');
+const { launchBrowser } = require('./browser.js');
+
+const TOKEN = 'token-0123456789abcdef';
+const RELAY = 'relay-0123456789abcdef';
+// What the native side fills in; the send function hands each message to the test.
+const bindScript = fs.readFileSync(path.resolve(__dirname, '../../src/core/bridge.js'), 'utf8')
+  .replaceAll('@NAME@', '"klOpenExternal"')
+  .replaceAll('@TOKEN@', JSON.stringify(TOKEN))
+  .replaceAll('@RELAY@', JSON.stringify(RELAY))
+  .replaceAll('@MAXBYTES@', String(1 << 20))
+  .replaceAll('@ACTIVATIONMS@', '5000')
+  .replaceAll('@SEND@', '(function (f) { return function (m) { f(m); }; })(window.__nativeSend)');
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A page with the bind script in every document; each message the native
+// side gets is answered as the native side would: settled in the top-level
+// document, refused when `refuse` says so.
+async function onPage(fixture, fn, { refuse = () => null } = {}) {
+  const context = await browser.newContext();
+  const messages = [];
+  let page;
+  await context.exposeFunction('__nativeSend', async (text) => {
+    const message = JSON.parse(text);
+    messages.push(message);
+    await page.evaluate(([id, error]) => window.__korvalindeBridge.settle(id, error, null), [message.id, refuse(message)]);
+  });
+  await context.addInitScript({ content: bindScript });
+  page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  try {
+    await page.goto(`${server.home}/${fixture}`);
+    await fn({ page, messages });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+}
+
+const frame = (page, id) => page.frame({ url: id === 'cross' ? /localhost.*bridge_frame/ : /127\.0\.0\.1.*bridge_frame/ });
+const outcome = (where) => where.evaluate(() => window.outcome);
+const until = async (condition) => {
+  for (let i = 0; i < 100 && !condition(); i++) await new Promise((r) => setTimeout(r, 20));
+};
+
+test('each call says whether it comes from a frame and the activation it was made in', async (t) => {
+  const cases = [
+    { name: 'the top-level document, no user', frame: false, clicked: false, where: (p) => p },
+    { name: 'the top-level document, a click', frame: false, clicked: true, where: (p) => p },
+    { name: 'a frame of another origin, no user', frame: true, clicked: false, where: (p) => frame(p, 'cross') },
+    { name: 'a frame of another origin, a click', frame: true, clicked: true, where: (p) => frame(p, 'cross') },
+    { name: 'a frame of the same origin, a click', frame: true, clicked: true, where: (p) => frame(p, 'same') },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onPage('bridge.html', async ({ page, messages }) => {
+      const where = c.where(page);
+      if (c.clicked) {
+        await where.click('#call');
+      } else {
+        await where.evaluate(() => {
+          window.outcome = klOpenExternal('https://example.org/no-user').then((v) => ({ resolved: v }));
+        });
+      }
+      await until(() => messages.length > 0);
+      assert.equal(messages.length, 1);
+      const [m] = messages;
+      assert.equal(m.token, TOKEN);
+      assert.equal(m.name, 'klOpenExternal');
+      assert.equal(m.frame, c.frame);
+      assert.match(m.document, /^[0-9a-f]{32}$/);
+      if (c.clicked) assert.ok(Number.isInteger(m.activation) && m.activation > 0, `activation ${m.activation}`);
+      else assert.equal(m.activation, null);
+      // The answer reaches the calling document, relayed back to a frame.
+      assert.deepEqual(await outcome(where), { resolved: null });
+    }));
+  }
+});
+
+test('a second call in the same click has the same activation; the next click a new one', () =>
+  onPage('bridge.html', async ({ page, messages }) => {
+    const where = frame(page, 'cross');
+    await where.click('#call');
+    await where.evaluate(() => window.unasked());
+    await where.click('#call');
+    await until(() => messages.length === 3);
+    const [first, second, third] = messages.map((m) => m.activation);
+    assert.equal(first, second);
+    assert.ok(third > first);
+    assert.equal(new Set(messages.map((m) => m.document)).size, 1);
+  }));
+
+test('a refusal reaches the frame as a rejection, and a forged relay is ignored', () =>
+  onPage('bridge.html', async ({ page, messages }) => {
+    const where = frame(page, 'cross');
+    await where.evaluate(() => window.forge());
+    await where.click('#call');
+    await until(() => messages.length > 0);
+    assert.deepEqual(await outcome(where), { rejected: 'refused' });
+    assert.equal(messages.length, 1);
+    assert.equal(JSON.parse(messages[0].args)[0], `${server.other}/from-frame`);
+  }, { refuse: () => 'refused' }));
+
+test('a page that replaces what it can reach never sees the token or the relay secret', () =>
+  onPage('hostile.html', async ({ page, messages }) => {
+    await page.click('#call');
+    await page.frames()[1].click('#call');
+    await until(() => messages.length === 2);
+    assert.deepEqual(messages.map((m) => [m.frame, JSON.parse(m.args)[0]]),
+      [[false, 'https://example.org/hostile'], [true, `${server.home}/from-frame`]]);
+    assert.deepEqual(await outcome(page), { resolved: null });
+    const seen = await page.evaluate(() => window.seen.join('\n'));
+    assert.ok(seen.length > 0, 'the replacements saw nothing at all');
+    assert.ok(!seen.includes(TOKEN), 'the token passed through the page');
+    assert.ok(!seen.includes(RELAY), 'the relay secret passed through the page');
+  }));
