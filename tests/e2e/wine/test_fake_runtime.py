@@ -125,9 +125,10 @@ class FakeRuntime(WineTestCase):
             f'window.__korvalindeBridge.settle({n}, {"null" if honoured else json.dumps(refused)}, null);'
             for n, (_, honoured) in enumerate(calls, start=1)])
         honoured = [line.rsplit('"', 2)[1] for line, ok in calls if ok]
+        # Each address starts a browser process of its own, so they may log in any order.
+        opened = waitFor(lambda: len(run.browser()) >= len(honoured) and run.browser(), 30, "the recording browser")
+        self.assertEqual(sorted(opened), sorted(honoured))
         self.assertEqual([call.string(2) for call in run.calls("ShellExecuteW")], honoured)
-        self.assertEqual(waitFor(lambda: len(run.browser()) >= 3 and run.browser(), 15, "the recording browser"),
-                         honoured)
         run.closeMainWindow()
         self.assertEqual(run.wait(), 0, run.programLines())
         asked = [e for e in named(run.fake(), "get_Source") if e["object"] == "ICoreWebView2WebMessageReceivedEventArgs"]
