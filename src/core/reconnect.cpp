@@ -48,6 +48,7 @@ bool Reconnection::failed(std::string_view address, NavigationError error) {
   // provider) are not the program's to mend: the engine's page stays.
   if (!isNetworkError(error) || !isApplicationOrigin(address)) {
     address_.reset();
+    delay_ = kFirstRetryDelay;
     return false;
   }
   address_ = std::string{address};

@@ -39,7 +39,8 @@ class Reconnection {
  public:
   // The main window's navigation to `address` failed. True when the shell is
   // to show offlinePage() in place of the engine's page and to call
-  // retry(scheduled) after delay(). A failure of another kind ends any waiting.
+  // retry(scheduled) after delay(). A failure of another kind ends any
+  // waiting, and the schedule starts afresh.
   bool failed(std::string_view address, NavigationError error);
   // A navigation of the main window completed without failure. The first one
   // after failed() returned true is the offline page itself.

@@ -77,10 +77,13 @@ TEST(Reconnection, ALoadedPageEndsTheWaitingAndResetsTheSchedule) {
 TEST(Reconnection, AnotherKindOfFailureEndsTheWaitingButACancelDoesNot) {
   Reconnection reconnection;
   ASSERT_TRUE(reconnection.failed(kInbox, NavigationError::connectionReset));
+  ASSERT_TRUE(reconnection.retry(Trigger::scheduled));
   EXPECT_FALSE(reconnection.failed(kInbox, NavigationError::cancelled));
   EXPECT_EQ(reconnection.retry(Trigger::now), kInbox);
+  EXPECT_EQ(reconnection.delay(), milliseconds{2000});
   EXPECT_FALSE(reconnection.failed(kInbox, NavigationError::certificate));
   EXPECT_EQ(reconnection.retry(Trigger::scheduled), std::nullopt);
+  EXPECT_EQ(reconnection.delay(), milliseconds{1000});
 }
 
 TEST(OfflinePage, NamesTheProgramAndRetriesWithoutScripts) {
