@@ -3,18 +3,8 @@
 #include <algorithm>
 
 #include "origin.hpp"
-#include "scripts.hpp"
 
 namespace korvalinde {
-namespace {
-
-void replaceAll(std::string& text, std::string_view name, std::string_view value) {
-  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
-    text.replace(at, name.size(), value);
-  }
-}
-
-}  // namespace
 
 bool isNetworkError(NavigationError error) {
   switch (error) {
@@ -32,13 +22,6 @@ bool isNetworkError(NavigationError error) {
       break;
   }
   return false;
-}
-
-std::string offlinePage() {
-  std::string page{kOfflinePageMarkup};
-  replaceAll(page, "@PRODUCT@", kProductName);
-  replaceAll(page, "@RETRY@", kRetryAddress);
-  return page;
 }
 
 bool Reconnection::failed(std::string_view address, NavigationError error) {

@@ -4,6 +4,10 @@
 namespace korvalinde {
 // link_routing.js, embedded at build time.
 extern const std::string_view kLinkRoutingScript;
-// offline_page.html, embedded at build time; see offlinePage().
-extern const std::string_view kOfflinePageMarkup;
+// bridge.js, embedded at build time; the bridge fills in its placeholders.
+extern const std::string_view kBridgeScriptTemplate;
+// offline_page.html, embedded at build time: the program's page for an
+// application that cannot be reached. The product name, one sentence, and a
+// button that goes to kRetryAddress; no scripts.
+extern const std::string_view kOfflinePage;
 }  // namespace korvalinde

@@ -2,6 +2,7 @@
 
 #include "async_wait.hpp"
 #include "constants.hpp"
+#include "scripts.hpp"
 #include "text.hpp"
 
 namespace korvalinde::win32 {
@@ -103,7 +104,7 @@ void ConnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& args)
 }
 
 void ConnectionWatch::showOfflinePage() {
-  const auto page = u16(offlinePage());
+  const auto page = u16(kOfflinePage);
   // Refused: WebView2's own error page stays, and the retries still come.
   if (page) ignoreFailure(webView_->NavigateToString(wide(*page)));
   SetTimer(window_, kRetryTimer, static_cast<UINT>(reconnection_.delay().count()), nullptr);

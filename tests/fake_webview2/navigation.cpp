@@ -104,7 +104,8 @@ StartingArgs* newStartingArgs() {
     setSlot(t, 9, &getNavigationId<StartingArgs>);
     return t;
   }();
-  return make<StartingArgs>(table, "ICoreWebView2NavigationStartingEventArgs", kNavigationStartingArgsSlots, kStartingArgsIid);
+  return make<StartingArgs>(table, "ICoreWebView2NavigationStartingEventArgs", kNavigationStartingArgsSlots,
+                            kStartingArgsIid);
 }
 
 CompletedArgs* newCompletedArgs() {
