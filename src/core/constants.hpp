@@ -37,6 +37,12 @@ inline constexpr std::string_view kEnvironmentFailedText = "Creating environment
 inline constexpr std::string_view kControllerFailedText = "Creating controller failed with ";
 inline constexpr int kLateFailureStatus = 1;
 
+// Linux: WebKitGTK's switch for its DMA-BUF renderer, and where GPU render
+// nodes appear (/dev/dri/renderD128 and up).
+inline constexpr std::string_view kDmabufRendererSwitch = "WEBKIT_DISABLE_DMABUF_RENDERER";
+inline constexpr std::string_view kRenderNodeFolder = "/dev/dri";
+inline constexpr std::string_view kRenderNodePrefix = "renderD";
+
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
 

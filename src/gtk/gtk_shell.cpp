@@ -117,7 +117,6 @@ class GtkView final : public View, private WindowOwner {
     setDefaultSize(window, options.width, options.height);
     if (options.centre) centreOnPrimaryScreen(window, options.width, options.height);
     ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
-    main_->show(options.keepFocus);
   }
 
   ~GtkView() override {
@@ -144,9 +143,15 @@ class GtkView final : public View, private WindowOwner {
     webkit_user_script_unref(userScript);
   }
 
-  void navigate(std::string_view address) override { main_->navigate(address); }
+  // The first navigation starts WebKit's processes; showing the window first
+  // would make them wait for the window's first drawing.
+  void navigate(std::string_view address) override {
+    main_->navigate(address);
+    showMain();
+  }
 
   void run() override {
+    showMain();
     if (main_->open()) g_main_loop_run(loop_.get());
   }
 
@@ -156,6 +161,12 @@ class GtkView final : public View, private WindowOwner {
   struct LoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
   };
+
+  void showMain() {
+    if (shown_) return;
+    shown_ = true;
+    main_->show(options_.keepFocus);
+  }
 
   std::unique_ptr<BrowserWindow> newWindow(ViewOrigin origin) {
     WindowOwner& owner = *this;
@@ -245,6 +256,7 @@ class GtkView final : public View, private WindowOwner {
   GdkDisplay* ignoreXErrors_ = nullptr;
   std::deque<std::string> inbox_;
   guint idle_ = 0;
+  bool shown_ = false;
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
 };

@@ -6,6 +6,7 @@
 #include "startup.hpp"
 
 int main() {
+  korvalinde::chooseWebKitRenderer();
   korvalinde::LinuxSystem system;
   korvalinde::GtkShell shell{system};
   return korvalinde::startUp(shell, system);
