@@ -1,5 +1,7 @@
 // Every fixed value of the program, in one place.
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,18 @@ inline constexpr std::string_view kEnvironmentFailedText = "Creating environment
 inline constexpr std::string_view kControllerFailedText = "Creating controller failed with ";
 inline constexpr int kLateFailureStatus = 1;
 
+// Pages may have the desktop open this many addresses within this period;
+// further ones are dropped until the oldest of them is that long ago.
+inline constexpr std::size_t kExternalOpenBurst = 5;
+inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
+
+// The application could not be reached: the first retry comes after this
+// delay, each further one after twice the last, up to the longest; the
+// offline page's button goes to the retry address, which the shells catch.
+inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
+inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
+
 // Linux: WebKitGTK's switch for its DMA-BUF renderer, and where GPU render
 // nodes appear (/dev/dri/renderD128 and up).
 inline constexpr std::string_view kDmabufRendererSwitch = "WEBKIT_DISABLE_DMABUF_RENDERER";
@@ -45,5 +59,12 @@ inline constexpr std::string_view kRenderNodePrefix = "renderD";
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
+// How long after the user's key press or click a document other than the
+// application's may call the bridge (as long as browsers let a page open a
+// window after a click).
+inline constexpr unsigned kUserActivationMilliseconds = 5000;
+// How many documents' used activations the bridge remembers; an older one
+// might use its last activation once more.
+inline constexpr std::size_t kTrackedCallingDocuments = 64;
 
 }  // namespace korvalinde

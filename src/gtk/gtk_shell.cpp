@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gdk/gdkx.h>
 
 #include "bridge.hpp"
 #include "browser_window.hpp"
 #include "placement.hpp"
+#include "reconnection_gtk.hpp"
 
 namespace korvalinde {
 namespace {
@@ -64,26 +66,22 @@ GdkDisplay* ignoreXErrors(GtkWidget* window) {
   return display;
 }
 
-// The page posts bridge messages to this script message handler.
-constexpr const char* kMessageHandler = "korvalinde";
-constexpr const char* kMessageSignal = "script-message-received::korvalinde";
-
-// WebKit gives a view that a page opened its opener's content manager, so
-// every window shares one: one message handler, one bridge. A message does
-// not tell which view sent it, so each top-level document tags its messages
-// with a random name of its own, and the answer settles only in the document
-// of that name. All taken at document start, before the page's scripts run.
+// Each top-level document tags its messages with a random name of its own,
+// and the answer settles only in the document of that name: the view that
+// sent a message may show another document by the time the answer is ready.
+// All taken at document start, before the page's scripts run.
 constexpr std::size_t kTagSize = 16;
 constexpr std::string_view kSendExpression =
     "(function (h) {"
     " var r = crypto.getRandomValues(new Uint32Array(2));"
     " var tag = r[0].toString(16).padStart(8, '0') + r[1].toString(16).padStart(8, '0');"
     " Object.defineProperty(window, '__korvalindeDocument', { value: tag });"
-    " return function (m) { h.postMessage(tag + ' ' + m); };"
+    " var post = h.postMessage.bind(h);"
+    " return function (m) { post(tag + ' ' + m); };"
     "})(window.webkit.messageHandlers.korvalinde)";
 
 struct TaggedMessage {
-  std::string guard;         // makes a script run only in the document that sent the message
+  std::string_view tag;      // the document that sent the message
   std::string_view message;  // for the bridge
 };
 
@@ -92,38 +90,59 @@ std::optional<TaggedMessage> untag(std::string_view message) {
   if (message.size() <= kTagSize || message[kTagSize] != ' ') return std::nullopt;
   const std::string_view tag = message.substr(0, kTagSize);
   if (tag.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
-  return TaggedMessage{"if (window.__korvalindeDocument === '" + std::string{tag} + "') ",
-                       message.substr(kTagSize + 1)};
+  return TaggedMessage{tag, message.substr(kTagSize + 1)};
 }
 
+// The answers of one main-loop turn as one script, each run only in the
+// document that asked: one guard for each run of answers to the same document.
+class AnswerScript {
+ public:
+  void add(std::string_view tag, std::string_view settle) {
+    if (tag != tag_) {
+      if (!tag_.empty()) script_ += "}\n";
+      script_.append("if (window.__korvalindeDocument === '").append(tag).append("') {\n");
+      tag_ = std::string{tag};
+    }
+    script_.append(settle).push_back('\n');
+  }
+  bool empty() const { return tag_.empty(); }
+  // The script; the object is empty again afterwards.
+  std::string take() {
+    if (!tag_.empty()) script_ += '}';
+    tag_.clear();
+    return std::exchange(script_, {});
+  }
+
+ private:
+  std::string tag_;
+  std::string script_;
+};
+
 // The main window and the windows its pages open. They share one web
-// process, session, settings and content manager.
+// process, session, settings and bridge.
 class GtkView final : public View, private WindowOwner {
  public:
-  GtkView(const WindowOptions& options, SystemServices& system)
-      : system_(system),
+  GtkView(const WindowOptions& options, PageOpener& pages)
+      : pages_(pages),
         options_(options),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
-        content_(webkit_user_content_manager_new()),
         bridge_(std::string{kSendExpression}),
         loop_(g_main_loop_new(nullptr, FALSE)) {
     webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
-    g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
-    webkit_user_content_manager_register_script_message_handler(content_.get(), kMessageHandler);
 
     main_ = newWindow({"web-context", context_.get()});
     GtkWindow* window = main_->window();
     setDefaultSize(window, options.width, options.height);
     if (options.centre) centreOnPrimaryScreen(window, options.width, options.height);
     ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
+    reconnection_ = std::make_unique<GtkReconnection>(*main_);
   }
 
   ~GtkView() override {
     destroy();
     if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
     if (idle_ != 0) g_source_remove(idle_);
-    g_signal_handlers_disconnect_by_data(content_.get(), this);
   }
 
   GtkView(const GtkView&) = delete;
@@ -135,12 +154,9 @@ class GtkView final : public View, private WindowOwner {
   }
 
   void addScript(std::string_view script) override {
-    const std::string source{script};
-    WebKitUserScript* userScript =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), userScript);
-    webkit_user_script_unref(userScript);
+    scripts_.emplace_back(script);
+    main_->addScript(scripts_.back());
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->addScript(scripts_.back());
   }
 
   // The first navigation starts WebKit's processes; showing the window first
@@ -158,6 +174,11 @@ class GtkView final : public View, private WindowOwner {
   void destroy() override { main_->destroy(); }
 
  private:
+  struct PageMessage {
+    std::string message;
+    std::string topLevelAddress;  // of the view that sent it, when it did
+  };
+
   struct LoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
   };
@@ -170,11 +191,11 @@ class GtkView final : public View, private WindowOwner {
 
   std::unique_ptr<BrowserWindow> newWindow(ViewOrigin origin) {
     WindowOwner& owner = *this;
-    const ViewSetup setup{content_.get(), settings_.get(), options_.developerMode, options_.title};
+    const ViewSetup setup{&scripts_, settings_.get(), options_.developerMode, options_.title};
     return std::make_unique<BrowserWindow>(owner, setup, origin);
   }
 
-  SystemServices& system() override { return system_; }
+  PageOpener& pages() override { return pages_; }
 
   // Related to the opener, as WebKit requires: the same web process, so the
   // page can script the window it opened. At the main window's size unless
@@ -185,6 +206,11 @@ class GtkView final : public View, private WindowOwner {
     g_signal_connect(popup->view(), "ready-to-show", G_CALLBACK(onReadyToShow), this);
     popups_.push_back(std::move(popup));
     return popups_.back()->view();
+  }
+
+  // Only the user closes the main window; a page closes the windows pages opened.
+  void closeRequested(BrowserWindow& window) override {
+    if (&window != main_.get()) window.destroy();
   }
 
   // Closing a window a page opened leaves the rest running; closing the main
@@ -215,50 +241,52 @@ class GtkView final : public View, private WindowOwner {
   }
 
   // Bound functions run later from the main loop, not inside WebKit's signal.
-  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
-    g_autofree char* text = jsc_value_to_string(value);
-    auto* view = static_cast<GtkView*>(self);
-    view->inbox_.emplace_back(text);
-    if (view->idle_ == 0) view->idle_ = g_idle_add(onIdle, view);
+  void pageMessage(std::string message, std::string topLevelAddress) override {
+    inbox_.push_back({std::move(message), std::move(topLevelAddress)});
+    // At the priority of input and of WebKit's own messages rather than idle:
+    // a single call is answered in the next turn of the loop, and the
+    // messages that arrived together are answered together.
+    if (idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, onIdle, this, nullptr);
   }
 
   static gboolean onIdle(gpointer self) {
     auto* view = static_cast<GtkView*>(self);
     view->idle_ = 0;
-    while (!view->inbox_.empty()) {
-      const std::string message = std::move(view->inbox_.front());
-      view->inbox_.pop_front();
-      view->answer(message);
-    }
+    view->answerInbox();
     return G_SOURCE_REMOVE;
   }
 
-  // Every window gets the answer; only the document that asked takes it.
-  void answer(std::string_view message) {
-    const std::optional<TaggedMessage> tagged = untag(message);
-    if (!tagged) return;
-    const std::optional<std::string> settle = bridge_.handle(tagged->message);
-    if (!settle) return;
-    const std::string script = tagged->guard + *settle;
+  // Every window gets the answers; only the document that asked takes each.
+  void answerInbox() {
+    AnswerScript answers;
+    for (; !inbox_.empty(); inbox_.pop_front()) {
+      const PageMessage& page = inbox_.front();
+      const std::optional<TaggedMessage> tagged = untag(page.message);
+      if (!tagged) continue;
+      if (const std::optional<std::string> settle = bridge_.handle(tagged->message, page.topLevelAddress)) {
+        answers.add(tagged->tag, *settle);
+      }
+    }
+    if (answers.empty()) return;
+    const std::string script = answers.take();
     main_->evaluate(script);
     for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->evaluate(script);
   }
 
-  SystemServices& system_;
+  PageOpener& pages_;
   const WindowOptions options_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
-  GObjectPtr<WebKitUserContentManager> content_;
+  std::vector<std::string> scripts_;  // every window's document-start scripts, in order
   Bridge bridge_;
   std::unique_ptr<GMainLoop, LoopUnref> loop_;
   GdkDisplay* ignoreXErrors_ = nullptr;
-  std::deque<std::string> inbox_;
+  std::deque<PageMessage> inbox_;
   guint idle_ = 0;
   bool shown_ = false;
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
+  std::unique_ptr<GtkReconnection> reconnection_;     // of the main window; destroyed before it
 };
 
 }  // namespace
@@ -267,7 +295,7 @@ std::unique_ptr<View> GtkShell::create(const WindowOptions& options) {
   g_set_prgname("korvalinde");
   // No argv: GTK must not read the command line either.
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<GtkView>(options, system_);
+  return std::make_unique<GtkView>(options, pages_);
 }
 
 }  // namespace korvalinde

@@ -8,6 +8,7 @@
 int main() {
   korvalinde::chooseWebKitRenderer();
   korvalinde::LinuxSystem system;
-  korvalinde::GtkShell shell{system};
-  return korvalinde::startUp(shell, system);
+  korvalinde::PageOpener pages{system};
+  korvalinde::GtkShell shell{pages};
+  return korvalinde::startUp(shell, system, pages);
 }
