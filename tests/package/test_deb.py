@@ -147,8 +147,10 @@ class Validators(unittest.TestCase):
 
 @unittest.skipUnless(re.fullmatch(r"http://127\.0\.0\.1:\d+", os.environ.get("KORVALINDE_APP_ADDRESS", "")),
                      "starting the installed program needs the local test application (preset linux-dev)")
+@unittest.skipUnless(os.geteuid() == 0, "installing with apt-get needs root")
 class Installed(unittest.TestCase):
-    """apt-get installs the package; the installed program shows the application."""
+    """apt-get installs the package; the installed program shows the application.
+    Any korvalinde package installed before is replaced, and removed afterwards."""
 
     @classmethod
     def setUpClass(cls):
