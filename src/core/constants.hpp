@@ -1,5 +1,6 @@
 // Every fixed value of the program, in one place.
 #pragma once
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ std::string missingRuntimeMessage();
 inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";
 inline constexpr std::string_view kControllerFailedText = "Creating controller failed with ";
 inline constexpr int kLateFailureStatus = 1;
+
+// The application could not be reached: the first retry comes after this
+// delay, each further one after twice the last, up to the longest; the
+// offline page's button goes to the retry address, which the shells catch.
+inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
+inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;

@@ -15,6 +15,7 @@
 #include "bridge.hpp"
 #include "browser_window.hpp"
 #include "placement.hpp"
+#include "reconnection_gtk.hpp"
 
 namespace korvalinde {
 namespace {
@@ -117,6 +118,7 @@ class GtkView final : public View, private WindowOwner {
     setDefaultSize(window, options.width, options.height);
     if (options.centre) centreOnPrimaryScreen(window, options.width, options.height);
     ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
+    reconnection_ = std::make_unique<GtkReconnection>(*main_);
     main_->show(options.keepFocus);
   }
 
@@ -247,6 +249,7 @@ class GtkView final : public View, private WindowOwner {
   guint idle_ = 0;
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
+  std::unique_ptr<GtkReconnection> reconnection_;     // of the main window; destroyed before it
 };
 
 }  // namespace
