@@ -1,6 +1,7 @@
 // Every fixed value of the program, in one place.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ std::string missingRuntimeMessage();
 inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";
 inline constexpr std::string_view kControllerFailedText = "Creating controller failed with ";
 inline constexpr int kLateFailureStatus = 1;
+
+// Pages may have the desktop open this many addresses within this period;
+// further ones are dropped until the oldest of them is that long ago.
+inline constexpr std::size_t kExternalOpenBurst = 5;
+inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
 
 // The application could not be reached: the first retry comes after this
 // delay, each further one after twice the last, up to the longest; the

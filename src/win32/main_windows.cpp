@@ -11,5 +11,6 @@ int main() {
   const korvalinde::win32::ScopedComApartment apartment(COINIT_APARTMENTTHREADED);
   korvalinde::win32::Win32Shell shell;
   korvalinde::win32::Win32System system;
-  return korvalinde::startUp(shell, system);
+  korvalinde::PageOpener pages{system};
+  return korvalinde::startUp(shell, system, pages);
 }
