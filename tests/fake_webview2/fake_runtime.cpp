@@ -17,6 +17,7 @@
 //                                               message reports (default: the navigated one);
 //                                               frame=1, activation=N, document=ID: what the bind
 //                                               script says of a relayed call and the user's activation
+//   KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS   see navigation.hpp
 #include <windows.h>
 
 #include <objbase.h>
@@ -27,6 +28,7 @@
 
 #include "call_log.hpp"
 #include "com_object.hpp"
+#include "navigation.hpp"
 #include "slot_names.hpp"
 #include "task_queue.hpp"
 
@@ -273,9 +275,10 @@ HRESULT STDMETHODCALLTYPE getSource(WebView* self, LPWSTR* source) {
 }
 
 HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
-  Entry("Navigate").text("address", address).write();
+  Entry("Navigate").text("address", address).number("tick", static_cast<long long>(GetTickCount64())).write();
   if (address == nullptr) return E_INVALIDARG;
   self->source = address;
+  raiseNavigation(&self->base, address, false);
   if (self->navigated) return S_OK;
   self->navigated = true;
   unsigned id = 1;
@@ -287,8 +290,11 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE navigateToString(WebView*, LPCWSTR html) {
-  Entry("NavigateToString").text("html", html).write();
+HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
+  Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
+  if (html == nullptr) return E_INVALIDARG;
+  self->source = L"about:blank";
+  raiseNavigation(&self->base, self->source, true);
   return S_OK;
 }
 
