@@ -1,5 +1,7 @@
 // Every fixed value of the program, in one place.
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,8 @@ inline constexpr std::string_view kOpenExternalName = "klOpenExternal";
 inline constexpr unsigned kWindowWidth = 1320;
 inline constexpr unsigned kWindowHeight = 860;
 inline constexpr unsigned kWindowIconId = 1;
+// The smallest width and height of a page's area that window.open may ask for.
+inline constexpr unsigned kPopupMinimumSide = 100;
 
 // The missing-runtime message box: OK button with the warning icon
 // (MB_OK | MB_ICONWARNING), and where the runtime can be downloaded.
@@ -36,6 +40,13 @@ std::string missingRuntimeMessage();
 inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";
 inline constexpr std::string_view kControllerFailedText = "Creating controller failed with ";
 inline constexpr int kLateFailureStatus = 1;
+// A browser process that died once recoveries ran out, with the engine's
+// reason as the code.
+inline constexpr std::string_view kProcessFailedText = "Browser process failed with ";
+
+// A crashed browser is brought back at most this often within this period.
+inline constexpr std::size_t kMaxRecoveries = 3;
+inline constexpr std::chrono::seconds kRecoveryPeriod{60};
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;

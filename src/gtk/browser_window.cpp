@@ -43,6 +43,7 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   g_signal_connect(view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view(), "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view(), "close", G_CALLBACK(onClose), this);
+  g_signal_connect(view(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view()));
 }
 
@@ -109,5 +110,13 @@ GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction*,
 
 // window.close() from the page; WebKit asks only for windows a script opened.
 void BrowserWindow::onClose(WebKitWebView*, gpointer self) { static_cast<BrowserWindow*>(self)->destroy(); }
+
+// Only the program itself could end the process on purpose, and it never does.
+void BrowserWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    auto* window = static_cast<BrowserWindow*>(self);
+    window->owner_.webProcessTerminated(*window, reason);
+  }
+}
 
 }  // namespace korvalinde

@@ -28,6 +28,8 @@ class WindowOwner {
   virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(BrowserWindow& window) = 0;
+  // The web process behind `window` crashed or was ended for its memory use.
+  virtual void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) = 0;
 
  protected:
   ~WindowOwner() = default;
@@ -73,6 +75,7 @@ class BrowserWindow {
                                  gpointer self);
   static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
   WindowOwner& owner_;
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open

@@ -3,12 +3,10 @@
 #pragma once
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "com.hpp"
-#include "constants.hpp"
+#include "late_failure.hpp"
 
 namespace korvalinde::win32 {
 
@@ -24,11 +22,7 @@ struct Completion {
 // WebView2 failed after it had taken the request: nothing the program could
 // show would help, so say what failed and end here.
 [[noreturn]] inline void failLate(std::string_view text, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "%08lx", static_cast<unsigned long>(result));
-  std::fprintf(stderr, "%.*s%s\n", static_cast<int>(text.size()), text.data(), code);
-  std::fflush(stderr);
-  std::exit(kLateFailureStatus);
+  endWithLateFailure(text, static_cast<unsigned long>(result));
 }
 
 // Dispatches the thread's messages until `ready` holds. A WM_QUIT met on the

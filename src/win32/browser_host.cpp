@@ -1,38 +1,49 @@
-// Start reading at BrowserHost::create: the controller, then what the window
-// and the shell ask of it.
+// Start reading at BrowserHost::startCreating: the controller, then what the
+// window and the shell ask of it, then the engine's events.
 #include "browser_host.hpp"
 
 #include "async_wait.hpp"
-#include "constants.hpp"
 #include "text.hpp"
 
 namespace korvalinde::win32 {
 
-bool BrowserHost::create(ICoreWebView2Environment& environment, HWND window) {
-  auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
+// A creation still waiting for its answer; the host lets go when it closes.
+struct BrowserHost::Creation {
+  BrowserHost* host = nullptr;
+  Created created;
+};
+
+void BrowserHost::startCreating(ICoreWebView2Environment& environment, HWND window, Created created) {
+  window_ = window;
+  creation_ = std::make_shared<Creation>(Creation{this, std::move(created)});
   const auto handler = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      [completion](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-        if (completion->done) return S_OK;  // only the first answer counts
-        completion->done = true;
-        completion->result = result;
-        completion->value = controller;
+      [creation = creation_](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        BrowserHost* host = creation->host;
+        if (!host) return S_OK;  // closed meanwhile, or answered before
+        creation->host = nullptr;
+        host->finishCreating(result, controller, creation->created);
         return S_OK;
       });
   const HRESULT started = environment.CreateCoreWebView2Controller(window, handler.Get());
-  if (FAILED(started)) {
-    completion->done = true;
-    failLate(kControllerFailedText, started);
+  if (FAILED(started) && creation_->host) {
+    creation_->host = nullptr;  // refused at once: any answer still to come is ignored
+    finishCreating(started, nullptr, creation_->created);
   }
-  pumpMessagesUntil([&completion] { return completion->done; });
-  // Closed meanwhile: WebView2 answers E_ABORT, which is no failure of its own.
-  if (!IsWindow(window)) return false;
-  HRESULT result = completion->done ? completion->result : E_ABORT;
-  if (SUCCEEDED(result) && !completion->value) result = E_POINTER;
-  if (SUCCEEDED(result)) result = completion->value->get_CoreWebView2(&webView_);
+}
+
+void BrowserHost::finishCreating(HRESULT result, ICoreWebView2Controller* controller, const Created& created) {
+  const Created done = created;  // the creation record may go with the host
+  creation_.reset();
+  ComPtr<ICoreWebView2Controller> kept{controller};
+  if (SUCCEEDED(result) && !kept) result = E_POINTER;
+  if (SUCCEEDED(result)) result = kept->get_CoreWebView2(&webView_);
   if (SUCCEEDED(result) && !webView_) result = E_POINTER;
-  if (FAILED(result)) failLate(kControllerFailedText, result);
-  controller_.Swap(completion->value);
-  return true;
+  if (SUCCEEDED(result)) {
+    controller_.Swap(kept);
+  } else {
+    webView_.Reset();
+  }
+  done(result);
 }
 
 void BrowserHost::switchOffDeveloperFeatures() {
@@ -53,6 +64,11 @@ void BrowserHost::fitTo(HWND window) {
   ignoreFailure(controller_->put_Bounds(client));
 }
 
+void BrowserHost::setVisible(bool visible) {
+  // Refused: the browser keeps rendering unseen, or stays blank until the next change.
+  if (controller_) ignoreFailure(controller_->put_IsVisible(visible ? TRUE : FALSE));
+}
+
 bool BrowserHost::moveFocus() {
   return controller_ && SUCCEEDED(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
 }
@@ -62,17 +78,40 @@ void BrowserHost::parentMoved() {
   if (controller_) ignoreFailure(controller_->NotifyParentWindowPositionChanged());
 }
 
-bool BrowserHost::listenToPage(HWND window) {
+bool BrowserHost::listen(bool closableByPage) {
   if (listening_) return true;
   if (!webView_) return false;
-  const auto handler = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
+  const auto pageMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
         queuePageMessage(args);
         return S_OK;
       });
-  if (FAILED(webView_->add_WebMessageReceived(handler.Get(), &pageMessageToken_))) return false;
-  window_ = window;
-  listening_ = true;
+  if (FAILED(webView_->add_WebMessageReceived(pageMessage.Get(), &pageMessages_.token))) return false;
+  pageMessages_.added = listening_ = true;
+
+  // Each of the following may be refused by a runtime in trouble; the
+  // browser then keeps WebView2's own handling of that event.
+  const auto newWindow = makeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+        if (args) events_.newWindowRequested(*this, *args);
+        return S_OK;
+      });
+  newWindows_.added = SUCCEEDED(webView_->add_NewWindowRequested(newWindow.Get(), &newWindows_.token));
+  const auto failure = makeHandler<ICoreWebView2ProcessFailedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+        reportFailure(args);
+        return S_OK;
+      });
+  processFailures_.added = SUCCEEDED(webView_->add_ProcessFailed(failure.Get(), &processFailures_.token));
+  if (closableByPage) {
+    // Closed from the message loop: the controller must not close inside its own event.
+    const auto closeRequest =
+        makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+          if (IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
+          return S_OK;
+        });
+    closeRequests_.added = SUCCEEDED(webView_->add_WindowCloseRequested(closeRequest.Get(), &closeRequests_.token));
+  }
   return true;
 }
 
@@ -81,7 +120,7 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
   CoTaskString text;
   // Anything but a string is not the bridge's.
   if (!args || FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) return;
-  pageMessages_.push_back(u8(narrowView(text.get())));
+  inbox_.push_back(u8(narrowView(text.get())));
   // The call runs from the message loop, not in this handler: a bound function
   // may wait or show a window, which would re-enter WebView2.
   // Should the thread's queue be full, the next message's notice takes this one along.
@@ -89,11 +128,29 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
 }
 
 void BrowserHost::answerPageMessages() {
-  while (!pageMessages_.empty()) {
-    const std::string message = std::move(pageMessages_.front());
-    pageMessages_.pop_front();
+  while (!inbox_.empty()) {
+    const std::string message = std::move(inbox_.front());
+    inbox_.pop_front();
     if (const auto script = bridge_.handle(message)) runScript(*script);
   }
+}
+
+// Recovery creates browsers, which waits on the message loop: posted.
+void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (!args || FAILED(args->get_ProcessFailedKind(&kind))) return;  // nothing known to mend
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      if (browserExited_) return;  // told once is enough
+      browserExited_ = true;
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      break;
+    default:
+      return;  // helper processes (GPU, utility, frames): WebView2 restarts those itself
+  }
+  if (IsWindow(window_)) PostMessageW(window_, kBrowserFailed, static_cast<WPARAM>(kind), 0);
 }
 
 void BrowserHost::runScript(const std::string& script) {
@@ -110,14 +167,17 @@ void BrowserHost::runScript(const std::string& script) {
 void BrowserHost::addScript(std::string_view script) {
   const auto code = u16(script);
   if (!webView_ || !code) return;  // no view to add to, or text no document could hold
-  const auto pending = pendingScripts_;
+  const auto scripts = scripts_;
   const auto settled = std::make_shared<bool>(false);
-  const auto finish = [pending, settled] {
+  const auto finish = [scripts, settled] {
     if (*settled) return;
     *settled = true;
-    --*pending;
+    if (--scripts->pending != 0 || !scripts->settled) return;
+    const auto then = std::move(scripts->settled);
+    scripts->settled = nullptr;
+    then();
   };
-  ++*pending;
+  ++scripts->pending;
   // A script that failed to be added cannot be retried with better luck; the
   // page then lacks it, which navigation must not wait for.
   const auto handler = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
@@ -128,6 +188,14 @@ void BrowserHost::addScript(std::string_view script) {
   if (FAILED(webView_->AddScriptToExecuteOnDocumentCreated(wide(*code), handler.Get()))) finish();
 }
 
+void BrowserHost::whenScriptsSettled(std::function<void()> settled) {
+  if (scripts_->pending == 0) {
+    settled();
+    return;
+  }
+  scripts_->settled = std::move(settled);
+}
+
 void BrowserHost::navigate(std::string_view address) {
   const auto target = u16(address);
   if (!webView_ || !target) return;
@@ -135,16 +203,42 @@ void BrowserHost::navigate(std::string_view address) {
   ignoreFailure(webView_->Navigate(wide(*target)));
 }
 
+void BrowserHost::reload() {
+  // Refused: the page stays as the crash left it; the next failure tries again.
+  if (webView_) ignoreFailure(webView_->Reload());
+}
+
+void BrowserHost::forgetEvents() {
+  // Failures mean the browser is already gone; releasing is all that is left.
+  if (pageMessages_.added) ignoreFailure(webView_->remove_WebMessageReceived(pageMessages_.token));
+  if (newWindows_.added) ignoreFailure(webView_->remove_NewWindowRequested(newWindows_.token));
+  if (processFailures_.added) ignoreFailure(webView_->remove_ProcessFailed(processFailures_.token));
+  if (closeRequests_.added) ignoreFailure(webView_->remove_WindowCloseRequested(closeRequests_.token));
+  pageMessages_ = newWindows_ = processFailures_ = closeRequests_ = Registration{};
+}
+
 void BrowserHost::close() {
+  if (creation_ && creation_->host) {
+    creation_->host = nullptr;
+    const Created created = std::move(creation_->created);
+    creation_.reset();
+    created(E_ABORT);
+  }
+  creation_.reset();
   if (controller_) {
-    // Failures below mean the browser is already gone; releasing is all that is left.
-    if (listening_ && webView_) ignoreFailure(webView_->remove_WebMessageReceived(pageMessageToken_));
-    ignoreFailure(controller_->Close());
+    if (webView_) forgetEvents();
+    ignoreFailure(controller_->Close());  // fails only for a browser already gone
   }
   listening_ = false;
+  browserExited_ = false;
   webView_.Reset();
   controller_.Reset();
-  pageMessages_.clear();
+  inbox_.clear();
+  // Scripts still in flight belong to the closed browser; a new one starts
+  // afresh. Whoever waited for them hears now, with no browser left.
+  const auto settled = std::move(scripts_->settled);
+  scripts_ = std::make_shared<Scripts>();
+  if (settled) settled();
 }
 
 }  // namespace korvalinde::win32

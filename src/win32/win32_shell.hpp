@@ -10,7 +10,8 @@ class WebView2View;
 
 class Win32Shell final : public WindowShell {
  public:
-  Win32Shell();
+  // Addresses pages send out of the program go to `system`, which outlives the shell.
+  explicit Win32Shell(SystemServices& system);
   ~Win32Shell() override;
   Win32Shell(const Win32Shell&) = delete;
   Win32Shell& operator=(const Win32Shell&) = delete;
@@ -18,6 +19,7 @@ class Win32Shell final : public WindowShell {
   std::unique_ptr<View> create(const WindowOptions& options) override;
 
  private:
+  SystemServices& system_;
   // A window whose browser could not be embedded stays on screen, empty,
   // behind the missing-runtime message until the program ends.
   std::unique_ptr<WebView2View> emptyWindow_;
