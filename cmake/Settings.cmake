@@ -44,6 +44,18 @@ endif()
 string(REPLACE "." ";" _parts "${KORVALINDE_MAKER_DOMAIN}")
 list(REVERSE _parts)
 list(JOIN _parts "." KORVALINDE_MAKER_DOMAIN_REVERSED)
+# The same identity names the program in the desktop's software catalogue (AppStream).
+set(KORVALINDE_APP_ID "${KORVALINDE_MAKER_DOMAIN_REVERSED}.korvalinde")
+set(KORVALINDE_HOMEPAGE "https://${KORVALINDE_MAKER_DOMAIN}")
+# Where the maker publishes docs/screenshot.png, for the catalogue entry.
+set(KORVALINDE_SCREENSHOT_URL "${KORVALINDE_HOMEPAGE}/korvalinde/screenshot.png")
 string(TIMESTAMP _year "%Y" UTC)
 set(KORVALINDE_COPYRIGHT "Copyright (C) ${_year} ${KORVALINDE_MAKER_DOMAIN}" CACHE STRING
     "The maker's copyright notice")
+
+# Who answers for the Debian package: "Name <address>".
+set(KORVALINDE_MAINTAINER "Korvalinde <packages@${KORVALINDE_MAKER_DOMAIN}>" CACHE STRING
+    "The Debian package's maintainer, as Name <address>")
+if(NOT KORVALINDE_MAINTAINER MATCHES "^[^<>\n]+ <[^<>@ \n]+@${_host}>$")
+  message(FATAL_ERROR "KORVALINDE_MAINTAINER is '${KORVALINDE_MAINTAINER}', but it must read Name <address@domain>")
+endif()

@@ -1,10 +1,10 @@
-# Cross-compiling Korvalinde.exe on Debian with MinGW-w64 (posix threads flavour).
+# Cross-compiling Korvalinde.exe on Debian with MinGW-w64 (win32 threads flavour).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(_triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${_triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
+set(CMAKE_C_COMPILER ${_triple}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${_triple}-g++-win32)
 set(CMAKE_RC_COMPILER ${_triple}-windres)
 set(CMAKE_STRIP ${_triple}-strip)
 set(CMAKE_OBJDUMP ${_triple}-objdump)
@@ -19,7 +19,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # the program never reaches: most of the statically linked C++ library.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
-# One self-contained executable: no libstdc++, libgcc or winpthread DLL beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
+# One self-contained executable: no libstdc++ or libgcc DLL beside it (with the
+# win32 thread model there is no winpthread either).
+# Linked by LLVM's lld, which keeps less than GNU ld (36 KB on this program).
+# Debian's MinGW GCC is built with GNU ld's path fixed in, so -fuse-ld=lld is
+# ignored; the specs file names lld as the linker instead.
+set(_lld_specs "-specs=${CMAKE_CURRENT_LIST_DIR}/mingw-lld.specs")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_specs} -Wl,--gc-sections")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_specs}")

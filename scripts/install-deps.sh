@@ -8,14 +8,20 @@ set -euo pipefail
 build_pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libgtest-dev libgmock-dev
             libwebkit2gtk-4.1-dev)
 run_pkgs=(xvfb xauth xdg-utils python3)
-windows_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+windows_pkgs=(g++-mingw-w64-x86-64-win32 lld mingw-w64-tools binutils-mingw-w64-x86-64
               wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick)
 test_pkgs=(chromium nodejs npm clang-format procps psmisc desktop-file-utils)
+# Making the Debian package (dependencies read with dpkg-shlibdeps) and checking it.
+package_pkgs=(dpkg-dev file gzip)
+package_test_pkgs=(lintian appstream man-db)
 
 case "${1:-all}" in
-  run)  wanted=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
-  all)  wanted=("${build_pkgs[@]}" "${run_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *)    echo "usage: $0 [run|all]" >&2; exit 2 ;;
+  run)     wanted=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
+  package) wanted=("${build_pkgs[@]}" "${package_pkgs[@]}" g++-mingw-w64-x86-64-posix mingw-w64-tools
+                   binutils-mingw-w64-x86-64 python3) ;;
+  all)     wanted=("${build_pkgs[@]}" "${run_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}"
+                   "${package_pkgs[@]}" "${package_test_pkgs[@]}") ;;
+  *)       echo "usage: $0 [run|package|all]" >&2; exit 2 ;;
 esac
 
 missing=()

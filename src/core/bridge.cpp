@@ -120,7 +120,7 @@ std::string Bridge::dispatch(const Call& call) {
   if (function == functions_.end()) return rejectScript(call.id, kUnknownFunction);
   std::string argument;
   try {
-    const json args = json::parse(call.args);
+    const json args = json::parse(std::string_view{call.args});
     if (!args.is_array() || args.size() != 1) return rejectScript(call.id, kArgumentsMismatch);
     argument = args[0].get<std::string>();
   } catch (const json::exception& error) {

@@ -48,6 +48,18 @@ inline constexpr std::string_view kProcessFailedText = "Browser process failed w
 inline constexpr std::size_t kMaxRecoveries = 3;
 inline constexpr std::chrono::seconds kRecoveryPeriod{60};
 
+// Pages may have the desktop open this many addresses within this period;
+// further ones are dropped until the oldest of them is that long ago.
+inline constexpr std::size_t kExternalOpenBurst = 5;
+inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
+
+// The application could not be reached: the first retry comes after this
+// delay, each further one after twice the last, up to the longest; the
+// offline page's button goes to the retry address, which the shells catch.
+inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
+inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
+
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
 

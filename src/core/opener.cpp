@@ -1,5 +1,6 @@
 #include "opener.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "shell.hpp"
@@ -47,52 +48,62 @@ int hexValue(char c) {
   return -1;
 }
 
-// A header name as a mail program reads it: percent-decoded, lower case.
-std::string decodedLowerName(std::string_view name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c == '%' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 && hexValue(name[i + 2]) >= 0) {
-      c = static_cast<char>(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2]));
+// A header name as a mail program reads it: percent-decoded (an encoded '='
+// ends it too), lower case, and without the spaces and NULs around it. A form
+// decoder also reads '+' as a space.
+std::string headerName(std::string_view field) {
+  std::string name;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    char c = field[i];
+    if (c == '%' && i + 2 < field.size() && hexValue(field[i + 1]) >= 0 && hexValue(field[i + 2]) >= 0) {
+      c = static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2]));
       i += 2;
+    } else if (c == '+') {
+      c = ' ';
     }
+    if (c == '=') break;
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    out += c;
+    name += c;
   }
-  return out;
+  constexpr std::string_view kBlank{" \t\r\n\v\f\0", 7};
+  const std::size_t first = name.find_first_not_of(kBlank);
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(kBlank) - first + 1);
 }
 
 bool namesAttachment(std::string_view field) {
-  const std::string name = decodedLowerName(field.substr(0, field.find('=')));
+  const std::string name = headerName(field);
   return name == "attach" || name == "attachment";
 }
 
-// Several mail programs attach the local file that such a field names.
+// Mail programs differ in what ends a header field, so every one of these
+// does, and a mailto: address has no fragment that any of them respects.
+constexpr std::string_view kFieldEnds = "&?#;";
+
+// Several mail programs attach the local file that such a field names. Every
+// field after the first '?' is read. Where one is dropped, so are the empty
+// ones; the others keep their own separator, except that the first one kept
+// follows the '?'. Filtering the result again finds the same fields and drops
+// nothing.
 std::string withoutAttachmentFields(std::string_view address) {
   const std::size_t query = address.find('?');
   if (query == std::string_view::npos) return std::string{address};
-  const std::size_t fragment = address.find('#', query);
-  const std::string_view fields =
-      address.substr(query + 1, fragment == std::string_view::npos ? std::string_view::npos : fragment - query - 1);
-  std::string kept;
+  std::string out{address.substr(0, query)};
   bool dropped = false;
-  for (std::size_t i = 0; i <= fields.size();) {
-    std::size_t end = fields.find('&', i);
-    if (end == std::string_view::npos) end = fields.size();
-    const std::string_view field = fields.substr(i, end - i);
+  bool first = true;
+  for (std::size_t start = query; start < address.size();) {
+    const std::size_t end = std::min(address.find_first_of(kFieldEnds, start + 1), address.size());
+    const std::string_view field = address.substr(start + 1, end - start - 1);
     if (namesAttachment(field)) {
       dropped = true;
-    } else {
-      kept.append(field).push_back('&');
+    } else if (!field.empty()) {
+      out += first ? '?' : address[start];
+      out += field;
+      first = false;
     }
-    i = end + 1;
+    start = end;
   }
-  if (!dropped) return std::string{address};
-  if (!kept.empty()) kept.pop_back();  // the last '&'
-  std::string out{address.substr(0, query)};
-  if (!kept.empty()) out += '?' + kept;
-  if (fragment != std::string_view::npos) out += address.substr(fragment);
-  return out;
+  return dropped ? out : std::string{address};
 }
 
 }  // namespace
@@ -115,6 +126,22 @@ std::optional<std::string> externalAddress(std::string_view address) {
 
 void openExternal(std::string_view address, SystemServices& system) {
   if (auto safe = externalAddress(address)) system.shellOpen(*safe);
+}
+
+OpenLimit::OpenLimit(Clock clock) : clock_(std::move(clock)) {}
+
+bool OpenLimit::take() {
+  const auto now = clock_();
+  if (used_ == recent_.size() && now - recent_[next_] < kExternalOpenPeriod) return false;
+  recent_[next_] = now;
+  next_ = (next_ + 1) % recent_.size();
+  if (used_ < recent_.size()) ++used_;
+  return true;
+}
+
+void PageOpener::open(std::string_view address) {
+  // Refused addresses cost nothing, so they cannot use up the burst.
+  if (auto safe = externalAddress(address); safe && limit_.take()) system_.shellOpen(*safe);
 }
 
 }  // namespace korvalinde

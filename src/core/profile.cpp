@@ -11,18 +11,34 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Length of the volume at the start of a path: "C:" or "\\server\share".
+std::size_t skipName(std::string_view path, std::size_t at) {
+  while (at < path.size() && !isSeparator(path[at])) ++at;
+  return at;
+}
+
+// Length of the volume at the start of a path: "C:", "\\server\share", or a
+// bare "\\server" (which names no folder, see uncWithoutShare).
 std::size_t volumeLength(std::string_view path) {
   if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') return 2;
   if (path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2])) {
-    std::size_t end = 2;
-    for (int component = 0; component < 2; ++component) {
-      while (end < path.size() && !isSeparator(path[end])) ++end;
-      if (component == 0 && end < path.size()) ++end;  // the separator after the server
-    }
-    return end;
+    const std::size_t server = skipName(path, 2);
+    if (server + 1 < path.size() && !isSeparator(path[server + 1])) return skipName(path, server + 1);
+    return server;
   }
   return 0;
+}
+
+// "\\", "\\server", "\\server\" and the like: a network path without
+// both a server and a share, where no folder can be made.
+bool uncWithoutShare(std::string_view path) {
+  if (path.size() < 2 || !isSeparator(path[0]) || !isSeparator(path[1])) return false;
+  const std::size_t volume = volumeLength(path);
+  return volume == 0 || volume == skipName(path, 2);
+}
+
+// "C:" or "C:x" at the start of a relative element list would read as a drive.
+bool looksLikeDrive(std::string_view element) {
+  return element.size() >= 2 && isDriveLetter(element[0]) && element[1] == ':';
 }
 
 std::string withBackslashes(std::string_view text) {
@@ -62,7 +78,11 @@ std::string clean(std::string_view path) {
   }
 
   std::string out = head;
-  if (rooted) out += '\\';
+  // A share's root is written without the separator, so that cleaning the
+  // result again reads the same volume.
+  if (rooted && !(unc && elements.empty())) out += '\\';
+  // ".\C:" keeps a relative first element from becoming a drive.
+  if (!rooted && head.empty() && !elements.empty() && looksLikeDrive(elements.front())) out += ".\\";
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (k > 0) out += '\\';
     out += elements[k];
@@ -79,7 +99,8 @@ std::string trimTrailingSlashes(std::string text) {
 }  // namespace
 
 std::string windowsJoin(std::string_view base, std::string_view name) {
-  if (base.empty()) return clean(name);
+  // A base that names no folder counts as none, like an unset variable.
+  if (base.empty() || uncWithoutShare(base)) return clean(name);
   if (name.empty()) return clean(base);
   // "C:" names the current folder of drive C, so "C:" + "x" is "C:x", not "C:\x".
   if (base.size() == 2 && volumeLength(base) == 2) return clean(std::string{base} + std::string{name});

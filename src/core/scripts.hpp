@@ -4,4 +4,6 @@
 namespace korvalinde {
 // link_routing.js, embedded at build time.
 extern const std::string_view kLinkRoutingScript;
+// offline_page.html, embedded at build time; see offlinePage().
+extern const std::string_view kOfflinePageMarkup;
 }  // namespace korvalinde

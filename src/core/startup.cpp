@@ -32,7 +32,7 @@ WindowOptions mainWindowOptions(std::string profileFolder) {
   return options;
 }
 
-int startUp(WindowShell& shell, SystemServices& system) {
+int startUp(WindowShell& shell, SystemServices& system, PageOpener& pages) {
   const std::string profile = system.profileFolder();
   system.createFolders(profile);
 
@@ -44,8 +44,7 @@ int startUp(WindowShell& shell, SystemServices& system) {
   const ScopeGuard destroyView{[&view] { view->destroy(); }};
 
   // Binding one string function cannot fail in a way the program could mend.
-  static_cast<void>(
-      view->bind(kOpenExternalName, [&system](const std::string& address) { openExternal(address, system); }));
+  static_cast<void>(view->bind(kOpenExternalName, [&pages](const std::string& address) { pages.open(address); }));
   // After the binding and before the first navigation, so the first document has both.
   view->addScript(kLinkRoutingScript);
   view->navigate(kApplicationAddress);

@@ -1,12 +1,14 @@
 #pragma once
+#include "opener.hpp"
 #include "shell.hpp"
 
 namespace korvalinde {
 
 // The whole program: profile folder, window, binding, page script, the
 // application, the message loop; or the missing-runtime message. Returns the
-// exit status, 0 on both paths.
-int startUp(WindowShell& shell, SystemServices& system);
+// exit status, 0 on both paths. What pages ask to open goes through `pages`,
+// which the window shell may share for addresses its engine hands over.
+int startUp(WindowShell& shell, SystemServices& system, PageOpener& pages);
 
 // The window as the program wants it, for the given profile folder.
 WindowOptions mainWindowOptions(std::string profileFolder);

@@ -95,7 +95,7 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (webkit_navigation_action_is_user_gesture(action)) {
-    openExternal(uri, static_cast<BrowserWindow*>(self)->owner_.system());
+    static_cast<BrowserWindow*>(self)->owner_.pages().open(uri);
   }
   return TRUE;
 }

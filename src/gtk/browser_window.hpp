@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "opener.hpp"
 #include "shell.hpp"
 
 namespace korvalinde {
@@ -23,7 +24,8 @@ class BrowserWindow;
 // What a browser window needs from the one that owns all of them.
 class WindowOwner {
  public:
-  virtual SystemServices& system() = 0;
+  // Where the addresses go that pages have the desktop open.
+  virtual PageOpener& pages() = 0;
   // A page in `opener` asked for a new window: the view to load it in, or null.
   virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.

@@ -18,6 +18,7 @@
 #include "constants.hpp"
 #include "late_failure.hpp"
 #include "placement.hpp"
+#include "reconnection_gtk.hpp"
 #include "recovery.hpp"
 
 namespace korvalinde {
@@ -87,7 +88,7 @@ constexpr std::string_view kSendExpression =
     "})(window.webkit.messageHandlers.korvalinde)";
 
 struct TaggedMessage {
-  std::string guard;         // makes a script run only in the document that sent the message
+  std::string_view tag;      // the document that sent the message
   std::string_view message;  // for the bridge
 };
 
@@ -96,16 +97,40 @@ std::optional<TaggedMessage> untag(std::string_view message) {
   if (message.size() <= kTagSize || message[kTagSize] != ' ') return std::nullopt;
   const std::string_view tag = message.substr(0, kTagSize);
   if (tag.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
-  return TaggedMessage{"if (window.__korvalindeDocument === '" + std::string{tag} + "') ",
-                       message.substr(kTagSize + 1)};
+  return TaggedMessage{tag, message.substr(kTagSize + 1)};
 }
+
+// The answers of one main-loop turn as one script, each run only in the
+// document that asked: one guard for each run of answers to the same document.
+class AnswerScript {
+ public:
+  void add(std::string_view tag, std::string_view settle) {
+    if (tag != tag_) {
+      if (!tag_.empty()) script_ += "}\n";
+      script_.append("if (window.__korvalindeDocument === '").append(tag).append("') {\n");
+      tag_ = std::string{tag};
+    }
+    script_.append(settle).push_back('\n');
+  }
+  bool empty() const { return tag_.empty(); }
+  // The script; the object is empty again afterwards.
+  std::string take() {
+    if (!tag_.empty()) script_ += '}';
+    tag_.clear();
+    return std::exchange(script_, {});
+  }
+
+ private:
+  std::string tag_;
+  std::string script_;
+};
 
 // The main window and the windows its pages open. They share one web
 // process, session, settings and content manager.
 class GtkView final : public View, private WindowOwner {
  public:
-  GtkView(const WindowOptions& options, SystemServices& system)
-      : system_(system),
+  GtkView(const WindowOptions& options, PageOpener& pages)
+      : pages_(pages),
         options_(options),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
@@ -121,6 +146,7 @@ class GtkView final : public View, private WindowOwner {
     setDefaultSize(window, options.width, options.height);
     if (options.centre) centreOnPrimaryScreen(window, options.width, options.height);
     ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
+    reconnection_ = std::make_unique<GtkReconnection>(*main_);
     main_->show(options.keepFocus);
   }
 
@@ -168,7 +194,7 @@ class GtkView final : public View, private WindowOwner {
     return std::make_unique<BrowserWindow>(owner, setup, origin);
   }
 
-  SystemServices& system() override { return system_; }
+  PageOpener& pages() override { return pages_; }
 
   // Related to the opener, as WebKit requires: the same web process, so the
   // page can script the window it opened. At the main window's size unless
@@ -243,32 +269,34 @@ class GtkView final : public View, private WindowOwner {
     g_autofree char* text = jsc_value_to_string(value);
     auto* view = static_cast<GtkView*>(self);
     view->inbox_.emplace_back(text);
-    if (view->idle_ == 0) view->idle_ = g_idle_add(onIdle, view);
+    // At the priority of input and of WebKit's own messages rather than idle:
+    // a single call is answered in the next turn of the loop, and the
+    // messages that arrived together are answered together.
+    if (view->idle_ == 0) view->idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, onIdle, view, nullptr);
   }
 
   static gboolean onIdle(gpointer self) {
     auto* view = static_cast<GtkView*>(self);
     view->idle_ = 0;
-    while (!view->inbox_.empty()) {
-      const std::string message = std::move(view->inbox_.front());
-      view->inbox_.pop_front();
-      view->answer(message);
-    }
+    view->answerInbox();
     return G_SOURCE_REMOVE;
   }
 
-  // Every window gets the answer; only the document that asked takes it.
-  void answer(std::string_view message) {
-    const std::optional<TaggedMessage> tagged = untag(message);
-    if (!tagged) return;
-    const std::optional<std::string> settle = bridge_.handle(tagged->message);
-    if (!settle) return;
-    const std::string script = tagged->guard + *settle;
+  // Every window gets the answers; only the document that asked takes each.
+  void answerInbox() {
+    AnswerScript answers;
+    for (; !inbox_.empty(); inbox_.pop_front()) {
+      const std::optional<TaggedMessage> tagged = untag(inbox_.front());
+      if (!tagged) continue;
+      if (const std::optional<std::string> settle = bridge_.handle(tagged->message)) answers.add(tagged->tag, *settle);
+    }
+    if (answers.empty()) return;
+    const std::string script = answers.take();
     main_->evaluate(script);
     for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->evaluate(script);
   }
 
-  SystemServices& system_;
+  PageOpener& pages_;
   const WindowOptions options_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
@@ -284,6 +312,7 @@ class GtkView final : public View, private WindowOwner {
   guint recovery_ = 0;
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
+  std::unique_ptr<GtkReconnection> reconnection_;     // of the main window; destroyed before it
 };
 
 }  // namespace
@@ -292,7 +321,7 @@ std::unique_ptr<View> GtkShell::create(const WindowOptions& options) {
   g_set_prgname("korvalinde");
   // No argv: GTK must not read the command line either.
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<GtkView>(options, system_);
+  return std::make_unique<GtkView>(options, pages_);
 }
 
 }  // namespace korvalinde

@@ -2,19 +2,20 @@
 // view, whose website data, cache and cookies live in the profile folder, and
 // the windows its pages open for their own origin.
 #pragma once
+#include "opener.hpp"
 #include "shell.hpp"
 
 namespace korvalinde {
 
 class GtkShell final : public WindowShell {
  public:
-  // `system` opens the mailto: links the web view cannot show.
-  explicit GtkShell(SystemServices& system) : system_(system) {}
+  // `pages` opens the mailto: links the web view cannot show.
+  explicit GtkShell(PageOpener& pages) : pages_(pages) {}
   // Nothing when GTK cannot start (no display).
   std::unique_ptr<View> create(const WindowOptions& options) override;
 
  private:
-  SystemServices& system_;
+  PageOpener& pages_;
 };
 
 }  // namespace korvalinde

@@ -1,13 +1,19 @@
 #include "linux_system.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include <spawn.h>
+#include <unistd.h>
+
 #include <gtk/gtk.h>
 
 #include "profile.hpp"
+
+extern char** environ;
 
 namespace korvalinde {
 namespace {
@@ -56,14 +62,36 @@ void LinuxSystem::showMessage(std::string_view text, std::string_view caption, u
   while (gtk_events_pending()) gtk_main_iteration();
 }
 
+// posix_spawn starts the child without copying this process (glibc clones
+// with the memory shared until the exec), so the UI thread pauses for a
+// millisecond, where a fork of the browser's process took tens of them. The
+// child gets the standard descriptors only, no blocked or caught signals, and
+// is reaped from the main loop, so no zombie is left and nothing waits for it.
 void LinuxSystem::shellOpen(const std::string& address) {
-  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib forks twice and reaps the
-  // intermediate child, so no zombie is left and nothing waits for xdg-open.
   char program[] = "xdg-open";
   std::string argument = address;
   char* argv[] = {program, argument.data(), nullptr};
-  g_autoptr(GError) ignored = nullptr;  // no opener: nothing to tell anyone
-  g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &ignored);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t child = 0;
+  // No opener: nothing to tell anyone.
+  if (posix_spawnp(&child, program, &actions, &attributes, argv, environ) == 0) {
+    g_child_watch_add(
+        child, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 }  // namespace korvalinde

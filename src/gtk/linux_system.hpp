@@ -11,7 +11,8 @@ class LinuxSystem final : public SystemServices {
   void createFolders(const std::string& path) override;
   // A GTK message dialog when there is a display, else standard error.
   void showMessage(std::string_view text, std::string_view caption, unsigned style) override;
-  // Starts xdg-open with the address as its only argument, without a shell.
+  // Starts xdg-open with the address as its only argument, without a shell
+  // and without waiting for it.
   void shellOpen(const std::string& address) override;
 };
 

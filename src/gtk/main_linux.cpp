@@ -7,6 +7,7 @@
 
 int main() {
   korvalinde::LinuxSystem system;
-  korvalinde::GtkShell shell{system};
-  return korvalinde::startUp(shell, system);
+  korvalinde::PageOpener pages{system};
+  korvalinde::GtkShell shell{pages};
+  return korvalinde::startUp(shell, system, pages);
 }

@@ -10,6 +10,7 @@ int main() {
   // runtime is missing, which is as close to the cause as the program gets.
   const korvalinde::win32::ScopedComApartment apartment(COINIT_APARTMENTTHREADED);
   korvalinde::win32::Win32System system;
-  korvalinde::win32::Win32Shell shell(system);
-  return korvalinde::startUp(shell, system);
+  korvalinde::PageOpener pages{system};
+  korvalinde::win32::Win32Shell shell(pages);
+  return korvalinde::startUp(shell, system, pages);
 }

@@ -60,8 +60,8 @@ void askedSize(ICoreWebView2NewWindowRequestedEventArgs& args, WindowOptions& op
 // The program's windows and the one environment their browsers share.
 class WebView2View final : public View, private WindowOwner {
  public:
-  WebView2View(const WindowOptions& options, SystemServices& system)
-      : system_(system), options_(options), main_(options, bridge_, *this) {}
+  WebView2View(const WindowOptions& options, PageOpener& pages)
+      : pages_(pages), options_(options), main_(options, bridge_, *this) {}
   ~WebView2View() override { destroy(); }
   WebView2View(const WebView2View&) = delete;
   WebView2View& operator=(const WebView2View&) = delete;
@@ -89,7 +89,7 @@ class WebView2View final : public View, private WindowOwner {
   void recoverBrowser();
   void closePopups();
 
-  SystemServices& system_;
+  PageOpener& pages_;
   const WindowOptions options_;
   Bridge bridge_{std::string(kBridgeSendExpression)};
   bool bridgeListening_ = false;
@@ -294,7 +294,7 @@ void WebView2View::ownerMessage(BrowserWindow&, UINT message) {
       while (!externalOpens_.empty()) {
         const std::string address = std::move(externalOpens_.front());
         externalOpens_.pop_front();
-        openExternal(address, system_);
+        pages_.open(address);
       }
       break;
     case kRecoverBrowser:
@@ -345,11 +345,11 @@ void WebView2View::destroy() {
   environment_.Reset();
 }
 
-Win32Shell::Win32Shell(SystemServices& system) : system_(system) {}
+Win32Shell::Win32Shell(PageOpener& pages) : pages_(pages) {}
 Win32Shell::~Win32Shell() = default;
 
 std::unique_ptr<View> Win32Shell::create(const WindowOptions& options) {
-  auto view = std::make_unique<WebView2View>(options, system_);
+  auto view = std::make_unique<WebView2View>(options, pages_);
   if (view->embed()) return view;
   emptyWindow_ = std::move(view);
   return nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 
+#include "opener.hpp"
 #include "shell.hpp"
 
 namespace korvalinde::win32 {
@@ -10,8 +11,8 @@ class WebView2View;
 
 class Win32Shell final : public WindowShell {
  public:
-  // Addresses pages send out of the program go to `system`, which outlives the shell.
-  explicit Win32Shell(SystemServices& system);
+  // New windows that leave the application go to `pages`, which outlives the shell.
+  explicit Win32Shell(PageOpener& pages);
   ~Win32Shell() override;
   Win32Shell(const Win32Shell&) = delete;
   Win32Shell& operator=(const Win32Shell&) = delete;
@@ -19,7 +20,7 @@ class Win32Shell final : public WindowShell {
   std::unique_ptr<View> create(const WindowOptions& options) override;
 
  private:
-  SystemServices& system_;
+  PageOpener& pages_;
   // A window whose browser could not be embedded stays on screen, empty,
   // behind the missing-runtime message until the program ends.
   std::unique_ptr<WebView2View> emptyWindow_;

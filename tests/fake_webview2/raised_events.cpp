@@ -200,8 +200,8 @@ void raiseNewWindow(Object* opener, std::wstring uri, UINT32 width, UINT32 heigh
     setSlot(t, 10, &argsGetWindowFeatures);
     return t;
   }();
-  auto* args = make<NewWindowArgs>(table, "ICoreWebView2NewWindowRequestedEventArgs", kNewWindowArgsSlots,
-                                   kNewWindowArgsIid);
+  auto* args =
+      make<NewWindowArgs>(table, "ICoreWebView2NewWindowRequestedEventArgs", kNewWindowArgsSlots, kNewWindowArgsIid);
   args->opener = opener;
   args->uri = std::move(uri);
   args->features = newWindowFeatures();

@@ -90,12 +90,40 @@ TEST(ExternalAddress, DropsAttachmentFieldsFromMailto) {
       {"mailto:a@e.org?attach", "mailto:a@e.org"},
       {"mailto:a@e.org?body=b&attach=/x#frag", "mailto:a@e.org?body=b#frag"},
       {"mailto:a@e.org?attachments=1&xattach=2", "mailto:a@e.org?attachments=1&xattach=2"},
+      // Every one of & ? # ; ends a field, so none of them hides one.
+      {"mailto:a@b?attach=1#?attach=/etc/passwd", "mailto:a@b"},
+      {"mailto:a@b?subject=x#&attach=/etc/passwd", "mailto:a@b?subject=x"},
+      {"mailto:a@b?subject=x;attach=/p;body=y", "mailto:a@b?subject=x;body=y"},
+      {"mailto:a@b?attach=/p?subject=x&body=y", "mailto:a@b?subject=x&body=y"},
+      {"mailto:a@b#x?attach=/p", "mailto:a@b#x"},
+      // The name as a mail program may read it: decoded, trimmed, '+' as a space.
+      {"mailto:a@b?%20Attach%00=/p&body=x", "mailto:a@b?body=x"},
+      {"mailto:a@b?attach%3D/p&body=x", "mailto:a@b?body=x"},
+      {"mailto:a@b?+attachment+=/p", "mailto:a@b"},
+      {"mailto:a@b?attach =/p", "mailto:a@b"},  // the space is encoded first
+      {"mailto:a@b?&&attach=/p&#body=x", "mailto:a@b?body=x"},
       // Only mail addresses carry such fields; a web query is the site's business.
       {"https://e.org/?attach=x", "https://e.org/?attach=x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(externalAddress(c.address), c.safe);
+  }
+}
+
+TEST(ExternalAddress, FilteringItsOwnOutputChangesNothing) {
+  for (const std::string address : {
+           "mailto:a@b?attach=1#?attach=/etc/passwd",
+           "mailto:a@b?subject=x#&attach=/etc/passwd",
+           "mailto:a@b?attach=/p&attach=/q;subject=x?body=y#z",
+           "mailto:a@b??attach&&;#",
+           "mailto:a@b?%41ttach=1&%2541ttach=2",
+           "https://e.org/a b?attach=1#x",
+       }) {
+    SCOPED_TRACE(address);
+    const auto once = externalAddress(address);
+    ASSERT_TRUE(once);
+    EXPECT_EQ(externalAddress(*once), once);
   }
 }
 
@@ -115,6 +143,48 @@ TEST(OpenExternal, HandsOnlyAcceptedAddressesToTheShell) {
   openExternal("https://e.org/a b", system);
   openExternal("mailto:", system);
   EXPECT_EQ(system.opened, (std::vector<std::string>{"https://e.org/a%20b", "mailto:"}));
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+  std::chrono::steady_clock::time_point now{};
+  OpenLimit::Clock function() {
+    return [this] { return now; };
+  }
+};
+
+TEST(OpenLimit, TakesABurstThenOneMoreEachTimeTheOldestIsAPeriodOld) {
+  using std::chrono::milliseconds;
+  ManualClock clock;
+  OpenLimit limit{clock.function()};
+  for (std::size_t i = 0; i < kExternalOpenBurst; ++i) {
+    EXPECT_TRUE(limit.take()) << i;
+    clock.now += milliseconds{100};  // the burst ends at 500 ms
+  }
+  EXPECT_FALSE(limit.take());
+  clock.now = std::chrono::steady_clock::time_point{} + kExternalOpenPeriod - milliseconds{1};
+  EXPECT_FALSE(limit.take());
+  clock.now += milliseconds{1};  // the first is a period old
+  EXPECT_TRUE(limit.take());
+  EXPECT_FALSE(limit.take());
+  clock.now += milliseconds{100};  // and now the second
+  EXPECT_TRUE(limit.take());
+  clock.now += std::chrono::hours{1};
+  for (std::size_t i = 0; i < kExternalOpenBurst; ++i) EXPECT_TRUE(limit.take()) << i;
+  EXPECT_FALSE(limit.take());
+}
+
+TEST(PageOpener, DropsWhatComesBeyondTheLimitAndRefusedAddressesCostNothing) {
+  RecordingSystem system;
+  ManualClock clock;
+  PageOpener pages{system, clock.function()};
+  for (int i = 0; i < 100; ++i) pages.open("javascript:alert(1)");
+  for (int i = 0; i < 10; ++i) pages.open("https://e.org/" + std::to_string(i));
+  EXPECT_EQ(system.opened, (std::vector<std::string>{"https://e.org/0", "https://e.org/1", "https://e.org/2",
+                                                     "https://e.org/3", "https://e.org/4"}));
+  clock.now += kExternalOpenPeriod;
+  pages.open("mailto:a@b?attach=/etc/passwd");
+  EXPECT_EQ(system.opened.back(), "mailto:a@b");
 }
 
 }  // namespace

@@ -29,10 +29,41 @@ TEST(WindowsProfileFolder, JoinsAndCleansWithWindowsRules) {
       {R"(\\server\share\..)", R"(\\server\share\Korvalinde)"},
       {"//server/share/data", R"(\\server\share\data\Korvalinde)"},
       {R"(Z:\tmp\x\)", R"(Z:\tmp\x\Korvalinde)"},
+      // Network paths without a share name no folder: as if unset.
+      {R"(\\)", "Korvalinde"},
+      {"//", "Korvalinde"},
+      {R"(\\srv)", "Korvalinde"},
+      {R"(\\srv\)", "Korvalinde"},
+      {R"(\\srv\\share)", "Korvalinde"},
+      {R"(\\\x)", "Korvalinde"},
+      // A relative base stays relative, even where an element looks like a drive.
+      {"./C:", R"(.\C:\Korvalinde)"},
+      {"C:x/..", "C:Korvalinde"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.localAppData);
     EXPECT_EQ(windowsProfileFolder(c.localAppData), c.folder);
+  }
+}
+
+TEST(WindowsJoin, CleaningAResultAgainChangesNothing) {
+  const struct {
+    const char *base, *name, *joined;
+  } cases[] = {
+      {"", R"(\\srv)", R"(\\srv)"},
+      {"", R"(\\srv\)", R"(\\srv)"},
+      {"", R"(\\srv\\share\x)", R"(\\srv\share\x)"},
+      {"", R"(\\srv\share\)", R"(\\srv\share)"},
+      {"./C:", "x", R"(.\C:\x)"},
+      {".", "C:x", R"(.\C:x)"},
+      {R"(\\srv\share)", "Korvalinde", R"(\\srv\share\Korvalinde)"},
+      {"", R"(\\)", "\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.base << " + " << c.name);
+    const std::string joined = windowsJoin(c.base, c.name);
+    EXPECT_EQ(joined, c.joined);
+    EXPECT_EQ(windowsJoin("", joined), joined);
   }
 }
 

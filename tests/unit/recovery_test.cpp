@@ -31,11 +31,16 @@ TEST(RecoveryLimit, ThreeRecoveriesWithinAMinuteThenNoMore) {
 
 TEST(RecoveryLimit, OldRecoveriesStopCounting) {
   expectRecoveries({
-      {0, true}, {30, true}, {50, true},
+      {0, true},
+      {30, true},
+      {50, true},
       {60, true},   // the first is a minute old: two in the last minute
       {70, false},  // 30, 50 and 60 are within the minute
       {90, true},   // 30 has gone
-      {200, true}, {201, true}, {202, true}, {203, false},
+      {200, true},
+      {201, true},
+      {202, true},
+      {203, false},
   });
 }
 

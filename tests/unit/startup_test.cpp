@@ -87,8 +87,9 @@ TEST(StartUp, RunsTheApplicationInOrderAndDestroysTheView) {
   Recording record;
   RecordingShell shell{record, RecordingShell::Outcome::view};
   RecordingSystem system{record};
+  PageOpener pages{system};
 
-  EXPECT_EQ(startUp(shell, system), 0);
+  EXPECT_EQ(startUp(shell, system, pages), 0);
 
   EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "bind klOpenExternal", "addScript", "navigate", "run",
                                    "destroy", "view released"}));
@@ -100,7 +101,8 @@ TEST(StartUp, FillsTheWindowOptions) {
   Recording record;
   RecordingShell shell{record, RecordingShell::Outcome::view};
   RecordingSystem system{record};
-  startUp(shell, system);
+  PageOpener pages{system};
+  startUp(shell, system, pages);
 
   const WindowOptions& o = record.options;
   EXPECT_EQ(o.parentWindow, nullptr);
@@ -118,7 +120,8 @@ TEST(StartUp, TheBoundFunctionOpensOnlyWhatTheOpenerAccepts) {
   Recording record;
   RecordingShell shell{record, RecordingShell::Outcome::view};
   RecordingSystem system{record};
-  startUp(shell, system);
+  PageOpener pages{system};
+  startUp(shell, system, pages);
   record.events.clear();
 
   record.bound("https://elders.example/pad?x=1");
@@ -133,8 +136,9 @@ TEST(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
   Recording record;
   RecordingShell shell{record, RecordingShell::Outcome::noView};
   RecordingSystem system{record};
+  PageOpener pages{system};
 
-  EXPECT_EQ(startUp(shell, system), 0);
+  EXPECT_EQ(startUp(shell, system, pages), 0);
 
   EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "showMessage Korvalinde 48",
                                    "shellOpen https://go.microsoft.com/fwlink/p/?LinkId=2124703"}));
@@ -147,8 +151,9 @@ TEST(StartUp, DestroysTheViewWhenTheLoopThrows) {
   Recording record;
   RecordingShell shell{record, RecordingShell::Outcome::throwingView};
   RecordingSystem system{record};
+  PageOpener pages{system};
 
-  EXPECT_THROW(startUp(shell, system), std::runtime_error);
+  EXPECT_THROW(startUp(shell, system, pages), std::runtime_error);
 
   ASSERT_GE(record.events.size(), 2u);
   EXPECT_EQ(record.events[record.events.size() - 3], "run");

@@ -13,6 +13,7 @@ import os
 import pathlib
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -92,7 +93,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if "/" in name or not page.is_file():
             self._send(404, b"not found")
             return
-        self._send(200, page.read_bytes(), headers=self.server.home_headers if path == "/" else ())
+        self._send(self.server.statuses.get(path, 200), page.read_bytes(),
+                   headers=self.server.home_headers if path == "/" else ())
 
     def do_POST(self):
         self._record()
@@ -108,12 +110,14 @@ class AppServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, home="blank.html", home_headers=()):
+    def __init__(self, home="blank.html", home_headers=(), statuses=None):
         super().__init__(("127.0.0.1", PORT), _Handler)
         self.home = home
         self.home_headers = list(home_headers)
+        self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
         self.requests = []
         self.reports = []
+        self.connections = []
         self._lock = threading.Lock()
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
@@ -135,9 +139,88 @@ class AppServer(http.server.ThreadingHTTPServer):
                 return next((r for r in self.reports if r.get("kind") == kind), None)
         return wait_for(find, timeout, f"a '{kind}' report")
 
+    def get_request(self):
+        connection, address = super().get_request()
+        with self._lock:
+            self.connections.append(connection)
+        return connection, address
+
     def close(self):
+        """Stops listening and hangs up on kept-alive connections too, as a
+        server that went down would."""
         self.shutdown()
         self.server_close()
+        with self._lock:
+            for connection in self.connections:
+                try:
+                    connection.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            self.connections.clear()
+
+
+class DeadServer:
+    """Listens on the application's port, reads each request and hangs up
+    without an answer (a server restarting behind its socket), recording when
+    each connection came."""
+
+    def __init__(self):
+        self.socket = socket.create_server(("127.0.0.1", PORT), reuse_port=False)
+        self.times = []
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.times.append(time.monotonic())
+            with connection:
+                connection.settimeout(5)
+                try:
+                    connection.recv(65536)
+                except OSError:
+                    pass
+
+    def close(self):
+        if self.socket.fileno() == -1:
+            return
+        self.socket.shutdown(socket.SHUT_RDWR)
+        self.socket.close()
+        self._thread.join(timeout=10)
+
+
+# Xlib's default answer to an error (a window not yet on screen) ends the process.
+_IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+
+
+def pixel(display_name, window, x, y):
+    """The colour at (x, y) of a window, as (red, green, blue) at 24 bits a
+    pixel; None while the window is not on screen."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x11.XSetErrorHandler(ctypes.cast(_IGNORE_X_ERROR, ctypes.c_void_p))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetImage.restype = ctypes.c_void_p
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XGetPixel.restype = ctypes.c_ulong
+    x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    try:
+        image = x11.XGetImage(display, window, x, y, 1, 1, 0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        if not image:
+            return None
+        value = x11.XGetPixel(image, 0, 0)
+        x11.XDestroyImage(image)
+        return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
+    finally:
+        x11.XCloseDisplay(display)
 
 
 class Recorder:

@@ -5,13 +5,17 @@ import os
 import re
 import struct
 import subprocess
+import tempfile
 import unittest
+from pathlib import Path
 
 from wine_harness import EXE
 
 IMAGE_FILE_MACHINE_AMD64 = 0x8664
 PE32_PLUS = 0x20B
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
+# The most the stripped executable, resources and all, may weigh.
+SIZE_BUDGET = 200 * 1024
 
 # Windows' own libraries; the C runtime may come as msvcrt or as the UCRT's api sets.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "ole32.dll", "oleaut32.dll", "gdi32.dll",
@@ -65,6 +69,14 @@ class ExecutableForm(unittest.TestCase):
         self.assertNotIn("shell32.dll", table)
         self.assertNotIn("MessageBoxW", table.get("user32.dll", []))
         self.assertTrue(table.get("user32.dll"), "objdump's import list was not read")
+
+    def test_stripped_size_within_budget(self):
+        strip = os.environ.get("KORVALINDE_STRIP") or "x86_64-w64-mingw32-strip"
+        with tempfile.TemporaryDirectory() as folder:
+            stripped = Path(folder) / EXE.name
+            subprocess.run([strip, "-o", str(stripped), str(EXE)], check=True)
+            size = stripped.stat().st_size
+        self.assertLessEqual(size, SIZE_BUDGET, f"the stripped executable weighs {size:,} bytes")
 
 
 if __name__ == "__main__":

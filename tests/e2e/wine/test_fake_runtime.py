@@ -12,7 +12,15 @@ OPENED = "https://example.org/page?q=1#top"
 PAGE_CALLS = "\n".join([
     f'klOpenExternal ["{OPENED}"]',
     'klOpenExternal ["https://one.example", "https://two.example"]',
+    # Arguments the decoder refuses, each answered with its own text: numbers
+    # (the fraction and the overflow go through the C runtime's strtod) and a
+    # raw control character (its "<U+0001>" through the runtime's snprintf).
+    'klOpenExternal [5]',
+    'klOpenExternal [1.5]',
+    'klOpenExternal [1e999]',
+    'klOpenExternal ["a\x01"]',
 ])
+NOT_A_STRING = "[json.exception.type_error.302] type must be string, but is number"
 
 
 def named(log, call):
@@ -32,7 +40,7 @@ class FakeRuntime(WineTestCase):
     def test_hosting_bridge_resize_and_close(self):
         run = self.start("hosting", localAppData="trailing", prepare=lambda prefix: prefix.registerRuntime(),
                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": PAGE_CALLS})
-        waitFor(lambda: len(named(run.fake(), "ExecuteScript")) >= 2, 30, "both page calls to be settled")
+        waitFor(lambda: len(named(run.fake(), "ExecuteScript")) >= 6, 30, "the page calls to be settled")
         window = run.mainWindow()
         before = named(run.fake(), "put_Bounds")
         run.x.xdotool("windowsize", window, "800", "600", check=True)
@@ -76,10 +84,16 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(len(completed), 2)
         self.assertLess(max(completed), navigated, "navigated before the scripts were in effect")
 
-        # The page's two calls: one opened and settled with null, one refused.
+        # The page's calls: one opened and settled with null, the others refused.
         self.assertEqual([e["script"] for e in named(log, "ExecuteScript")], [
             "window.__korvalindeBridge.settle(1, null, null);",
             'window.__korvalindeBridge.settle(2, "function arguments mismatch", null);',
+            f'window.__korvalindeBridge.settle(3, "{NOT_A_STRING}", null);',
+            f'window.__korvalindeBridge.settle(4, "{NOT_A_STRING}", null);',
+            """window.__korvalindeBridge.settle(5, "[json.exception.out_of_range.406] number overflow parsing '1e999'", null);""",
+            r"""window.__korvalindeBridge.settle(6, "[json.exception.parse_error.101] parse error at line 1, column 4: """
+            r"""syntax error while parsing value - invalid string: control character U+0001 (SOH) must be escaped to """
+            r"""\\u0001; last read: '\"a<U+0001>'", null);""",
         ])
         [shell] = run.calls("ShellExecuteW")
         self.assertEqual([shell.value(0), shell.string(1), shell.string(2), shell.word(5)], [0, "open", OPENED, 1])

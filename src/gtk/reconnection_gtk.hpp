@@ -1,0 +1,40 @@
+// The main window while the web application cannot be reached: WebKit's
+// load failures, the window's activation and GIO's network monitor, reported
+// to the core's Reconnection, and its answers carried out.
+#pragma once
+#include <gio/gio.h>
+
+#include "browser_window.hpp"
+#include "reconnect.hpp"
+
+namespace korvalinde {
+
+class GtkReconnection {
+ public:
+  explicit GtkReconnection(BrowserWindow& window);
+  ~GtkReconnection();
+
+  GtkReconnection(const GtkReconnection&) = delete;
+  GtkReconnection& operator=(const GtkReconnection&) = delete;
+
+ private:
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
+  static void onActiveChanged(GObject* window, GParamSpec*, gpointer self);
+  static void onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
+  static gboolean onRetryDue(gpointer self);
+
+  void showOfflinePage();
+  void retry(Reconnection::Trigger trigger);
+  void stopTimer();
+
+  BrowserWindow& window_;
+  Reconnection reconnection_;
+  bool loadFailed_ = false;  // the current load reported a failure
+  guint timer_ = 0;
+  GNetworkMonitor* monitor_ = nullptr;  // GIO's, watched from the first failure on
+};
+
+}  // namespace korvalinde

@@ -1,0 +1,98 @@
+// When the application cannot be reached: which failures are the program's to
+// mend, the back-off between retries, and the page shown meanwhile.
+#include "reconnect.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config.hpp"
+
+namespace korvalinde {
+namespace {
+
+using std::chrono::milliseconds;
+using Trigger = Reconnection::Trigger;
+
+const std::string kInbox = std::string{kApplicationAddress} + "/inbox?folder=1#top";
+
+TEST(Reconnection, RetriesOnlyNetworkFailuresOfTheApplication) {
+  const struct {
+    const char* name;
+    std::string address;
+    NavigationError error;
+    bool retried;
+  } cases[] = {
+      {"disconnected", kInbox, NavigationError::disconnected, true},
+      {"cannot connect", kInbox, NavigationError::cannotConnect, true},
+      {"host name not resolved", kInbox, NavigationError::hostNameNotResolved, true},
+      {"server unreachable", kInbox, NavigationError::serverUnreachable, true},
+      {"timed out", kInbox, NavigationError::timedOut, true},
+      {"connection aborted", kInbox, NavigationError::connectionAborted, true},
+      {"connection reset", kInbox, NavigationError::connectionReset, true},
+      {"certificate", kInbox, NavigationError::certificate, false},
+      {"cancelled", kInbox, NavigationError::cancelled, false},
+      {"other (an HTTP error page)", kInbox, NavigationError::other, false},
+      {"another origin", "https://sign-in.example.net/login", NavigationError::cannotConnect, false},
+      {"no origin", "about:blank", NavigationError::cannotConnect, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reconnection reconnection;
+    EXPECT_EQ(reconnection.failed(c.address, c.error), c.retried);
+    EXPECT_EQ(reconnection.retry(Trigger::now), c.retried ? std::optional{c.address} : std::nullopt);
+  }
+}
+
+// Each scheduled retry that fails again waits twice as long, up to the longest
+// delay; a retry at once leaves the schedule where it was.
+TEST(Reconnection, BacksOffFromOneSecondToThirty) {
+  Reconnection reconnection;
+  std::vector<long long> delays;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ASSERT_TRUE(reconnection.failed(kInbox, NavigationError::cannotConnect));
+    reconnection.completed();  // the offline page
+    delays.push_back(reconnection.delay().count());
+    if (attempt == 3) {
+      ASSERT_EQ(reconnection.retry(Trigger::now), kInbox);
+    }
+    ASSERT_EQ(reconnection.retry(Trigger::scheduled), kInbox);
+  }
+  EXPECT_EQ(delays, (std::vector<long long>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+}
+
+TEST(Reconnection, ALoadedPageEndsTheWaitingAndResetsTheSchedule) {
+  Reconnection reconnection;
+  ASSERT_TRUE(reconnection.failed(kInbox, NavigationError::timedOut));
+  reconnection.completed();  // the offline page: still waiting
+  ASSERT_TRUE(reconnection.retry(Trigger::scheduled));
+  ASSERT_TRUE(reconnection.retry(Trigger::scheduled));
+  EXPECT_EQ(reconnection.delay(), milliseconds{4000});
+  reconnection.completed();  // the application came back
+  EXPECT_EQ(reconnection.retry(Trigger::now), std::nullopt);
+  EXPECT_EQ(reconnection.retry(Trigger::scheduled), std::nullopt);
+  EXPECT_EQ(reconnection.delay(), milliseconds{1000});
+}
+
+TEST(Reconnection, AnotherKindOfFailureEndsTheWaitingButACancelDoesNot) {
+  Reconnection reconnection;
+  ASSERT_TRUE(reconnection.failed(kInbox, NavigationError::connectionReset));
+  EXPECT_FALSE(reconnection.failed(kInbox, NavigationError::cancelled));
+  EXPECT_EQ(reconnection.retry(Trigger::now), kInbox);
+  EXPECT_FALSE(reconnection.failed(kInbox, NavigationError::certificate));
+  EXPECT_EQ(reconnection.retry(Trigger::scheduled), std::nullopt);
+}
+
+TEST(OfflinePage, NamesTheProgramAndRetriesWithoutScripts) {
+  const std::string page = offlinePage();
+  EXPECT_NE(page.find("<title>Korvalinde</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Korvalinde</h1>"), std::string::npos);
+  EXPECT_NE(page.find("Korvalinde kan de toepassing nu niet bereiken en blijft het proberen."), std::string::npos);
+  EXPECT_NE(page.find("href=\"korvalinde:retry\">Opnieuw proberen</a>"), std::string::npos);
+  EXPECT_EQ(page.find('@'), std::string::npos);  // every placeholder filled
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvalinde
