@@ -18,7 +18,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every function and datum in a section of its own, so the linker can drop what
 # the program never reaches: most of the statically linked C++ library.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+# No run-time type information: nothing asks for it (no dynamic_cast, no
+# typeid), and each handler type's name and type record cost bytes.
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-rtti")
+# Size before speed throughout (-Oz, not CMake's -Os): nothing in the shell is
+# hot enough to notice.
+set(CMAKE_C_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for size-optimised C builds")
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for size-optimised C++ builds")
 # One self-contained executable: no libstdc++ or libgcc DLL beside it (with the
 # win32 thread model there is no winpthread either).
 # Linked by LLVM's lld, which keeps less than GNU ld (36 KB on this program).

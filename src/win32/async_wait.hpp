@@ -25,25 +25,13 @@ struct Completion {
   endWithLateFailure(text, static_cast<unsigned long>(result));
 }
 
-// Dispatches the thread's messages until `ready` holds. A WM_QUIT met on the
-// way is put back afterwards, for the message loop to see.
+// Dispatches the thread's messages until `ready(context)` holds. A WM_QUIT
+// met on the way is put back afterwards, for the message loop to see.
+void pumpMessagesUntil(bool (*ready)(const void* context), const void* context);
+
 template <typename Ready>
 void pumpMessagesUntil(const Ready& ready) {
-  bool quit = false;
-  WPARAM quitCode = 0;
-  MSG message;
-  while (!ready()) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == -1) break;  // only for a bad window filter, and there is none
-    if (got == 0) {
-      quit = true;
-      quitCode = message.wParam;
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  pumpMessagesUntil([](const void* context) { return (*static_cast<const Ready*>(context))(); }, &ready);
 }
 
 // For calls whose failure leaves nothing to do; each caller says why.

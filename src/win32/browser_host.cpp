@@ -7,33 +7,22 @@
 
 namespace korvalinde::win32 {
 
-// A creation still waiting for its answer; the host lets go when it closes.
-struct BrowserHost::Creation {
-  BrowserHost* host = nullptr;
-  Created created;
-};
-
-void BrowserHost::startCreating(ICoreWebView2Environment& environment, HWND window, Created created) {
+void BrowserHost::startCreating(ICoreWebView2Environment& environment, HWND window) {
   window_ = window;
-  creation_ = std::make_shared<Creation>(Creation{this, std::move(created)});
+  creating_ = true;
   const auto handler = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      [creation = creation_](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-        BrowserHost* host = creation->host;
-        if (!host) return S_OK;  // closed meanwhile, or answered before
-        creation->host = nullptr;
-        host->finishCreating(result, controller, creation->created);
+      [link = link_](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        // Closed meanwhile, or answered before: nothing waits for this any more.
+        if (link->host && link->host->creating_) link->host->finishCreating(result, controller);
         return S_OK;
       });
   const HRESULT started = environment.CreateCoreWebView2Controller(window, handler.Get());
-  if (FAILED(started) && creation_->host) {
-    creation_->host = nullptr;  // refused at once: any answer still to come is ignored
-    finishCreating(started, nullptr, creation_->created);
-  }
+  // Refused at once: any answer still to come is ignored.
+  if (FAILED(started) && creating_) finishCreating(started, nullptr);
 }
 
-void BrowserHost::finishCreating(HRESULT result, ICoreWebView2Controller* controller, const Created& created) {
-  const Created done = created;  // the creation record may go with the host
-  creation_.reset();
+void BrowserHost::finishCreating(HRESULT result, ICoreWebView2Controller* controller) {
+  creating_ = false;
   ComPtr<ICoreWebView2Controller> kept{controller};
   if (SUCCEEDED(result) && !kept) result = E_POINTER;
   if (SUCCEEDED(result)) result = kept->get_CoreWebView2(&webView_);
@@ -43,7 +32,7 @@ void BrowserHost::finishCreating(HRESULT result, ICoreWebView2Controller* contro
   } else {
     webView_.Reset();
   }
-  done(result);
+  events_.browserCreated(*this, result);
 }
 
 void BrowserHost::switchOffDeveloperFeatures() {
@@ -86,8 +75,10 @@ bool BrowserHost::listen(bool closableByPage) {
         queuePageMessage(args);
         return S_OK;
       });
-  if (FAILED(webView_->add_WebMessageReceived(pageMessage.Get(), &pageMessages_.token))) return false;
-  pageMessages_.added = listening_ = true;
+  // Not removed one by one: closing the controller lets go of every handler.
+  EventRegistrationToken token{};
+  if (FAILED(webView_->add_WebMessageReceived(pageMessage.Get(), &token))) return false;
+  listening_ = true;
 
   // Each of the following may be refused by a runtime in trouble; the
   // browser then keeps WebView2's own handling of that event.
@@ -96,13 +87,13 @@ bool BrowserHost::listen(bool closableByPage) {
         if (args) events_.newWindowRequested(*this, *args);
         return S_OK;
       });
-  newWindows_.added = SUCCEEDED(webView_->add_NewWindowRequested(newWindow.Get(), &newWindows_.token));
+  ignoreFailure(webView_->add_NewWindowRequested(newWindow.Get(), &token));
   const auto failure = makeHandler<ICoreWebView2ProcessFailedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
         reportFailure(args);
         return S_OK;
       });
-  processFailures_.added = SUCCEEDED(webView_->add_ProcessFailed(failure.Get(), &processFailures_.token));
+  ignoreFailure(webView_->add_ProcessFailed(failure.Get(), &token));
   if (closableByPage) {
     // Closed from the message loop: the controller must not close inside its own event.
     const auto closeRequest =
@@ -110,17 +101,23 @@ bool BrowserHost::listen(bool closableByPage) {
           if (IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
           return S_OK;
         });
-    closeRequests_.added = SUCCEEDED(webView_->add_WindowCloseRequested(closeRequest.Get(), &closeRequests_.token));
+    ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
   }
   return true;
 }
 
-// WebView2 raises this for the top-level document only.
+// WebView2 raises this for the top-level document only; frames relay their
+// calls through it. The bridge decides from the sending document's address
+// whether the call may run.
 void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString text;
   // Anything but a string is not the bridge's.
   if (!args || FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) return;
-  inbox_.push_back(u8(narrowView(text.get())));
+  CoTaskString source;
+  // A sender whose address cannot be had counts as a page of another origin.
+  std::string sender;
+  if (SUCCEEDED(args->get_Source(source.put())) && source.get()) sender = u8(narrowView(source.get()));
+  inbox_.push_back({u8(narrowView(text.get())), std::move(sender)});
   // The call runs from the message loop, not in this handler: a bound function
   // may wait or show a window, which would re-enter WebView2.
   // Should the thread's queue be full, the next message's notice takes this one along.
@@ -129,9 +126,9 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
 
 void BrowserHost::answerPageMessages() {
   while (!inbox_.empty()) {
-    const std::string message = std::move(inbox_.front());
+    const PageMessage message = std::move(inbox_.front());
     inbox_.pop_front();
-    if (const auto script = bridge_.handle(message)) runScript(*script);
+    if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) runScript(*script);
   }
 }
 
@@ -167,17 +164,13 @@ void BrowserHost::runScript(const std::string& script) {
 void BrowserHost::addScript(std::string_view script) {
   const auto code = u16(script);
   if (!webView_ || !code) return;  // no view to add to, or text no document could hold
-  const auto scripts = scripts_;
   const auto settled = std::make_shared<bool>(false);
-  const auto finish = [scripts, settled] {
+  const auto finish = [link = link_, settled] {
     if (*settled) return;
     *settled = true;
-    if (--scripts->pending != 0 || !scripts->settled) return;
-    const auto then = std::move(scripts->settled);
-    scripts->settled = nullptr;
-    then();
+    scriptFinished(*link);
   };
-  ++scripts->pending;
+  ++link_->pendingScripts;
   // A script that failed to be added cannot be retried with better luck; the
   // page then lacks it, which navigation must not wait for.
   const auto handler = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
@@ -188,12 +181,19 @@ void BrowserHost::addScript(std::string_view script) {
   if (FAILED(webView_->AddScriptToExecuteOnDocumentCreated(wide(*code), handler.Get()))) finish();
 }
 
-void BrowserHost::whenScriptsSettled(std::function<void()> settled) {
-  if (scripts_->pending == 0) {
-    settled();
-    return;
+void BrowserHost::scriptFinished(Link& link) {
+  BrowserHost* host = link.host;
+  if (--link.pendingScripts != 0 || !host || !host->awaitingScripts_) return;
+  host->awaitingScripts_ = false;
+  host->events_.scriptsSettled(*host);
+}
+
+void BrowserHost::whenScriptsSettled() {
+  if (link_->pendingScripts == 0) {
+    events_.scriptsSettled(*this);
+  } else {
+    awaitingScripts_ = true;
   }
-  scripts_->settled = std::move(settled);
 }
 
 void BrowserHost::navigate(std::string_view address) {
@@ -208,25 +208,14 @@ void BrowserHost::reload() {
   if (webView_) ignoreFailure(webView_->Reload());
 }
 
-void BrowserHost::forgetEvents() {
-  // Failures mean the browser is already gone; releasing is all that is left.
-  if (pageMessages_.added) ignoreFailure(webView_->remove_WebMessageReceived(pageMessages_.token));
-  if (newWindows_.added) ignoreFailure(webView_->remove_NewWindowRequested(newWindows_.token));
-  if (processFailures_.added) ignoreFailure(webView_->remove_ProcessFailed(processFailures_.token));
-  if (closeRequests_.added) ignoreFailure(webView_->remove_WindowCloseRequested(closeRequests_.token));
-  pageMessages_ = newWindows_ = processFailures_ = closeRequests_ = Registration{};
-}
-
 void BrowserHost::close() {
-  if (creation_ && creation_->host) {
-    creation_->host = nullptr;
-    const Created created = std::move(creation_->created);
-    creation_.reset();
-    created(E_ABORT);
-  }
-  creation_.reset();
+  // Handlers still to answer belong to this browser; a new one starts afresh.
+  const bool wasCreating = creating_;
+  const bool wasAwaiting = awaitingScripts_;
+  creating_ = awaitingScripts_ = false;
+  link_->host = nullptr;
+  link_ = std::make_shared<Link>(Link{this});
   if (controller_) {
-    if (webView_) forgetEvents();
     ignoreFailure(controller_->Close());  // fails only for a browser already gone
   }
   listening_ = false;
@@ -234,11 +223,9 @@ void BrowserHost::close() {
   webView_.Reset();
   controller_.Reset();
   inbox_.clear();
-  // Scripts still in flight belong to the closed browser; a new one starts
-  // afresh. Whoever waited for them hears now, with no browser left.
-  const auto settled = std::move(scripts_->settled);
-  scripts_ = std::make_shared<Scripts>();
-  if (settled) settled();
+  // Whoever waited hears now, with no browser left.
+  if (wasCreating) events_.browserCreated(*this, E_ABORT);
+  if (wasAwaiting) events_.scriptsSettled(*this);
 }
 
 }  // namespace korvalinde::win32

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +27,12 @@ class HostEvents {
   // A page in `opener` asks for a new window. Runs inside WebView2's event:
   // take a deferral for anything that has to wait.
   virtual void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) = 0;
+  // The controller creation that startCreating() began has ended: S_OK, the
+  // runtime's failure, or E_ABORT when the host closed first.
+  virtual void browserCreated(BrowserHost& host, HRESULT result) = 0;
+  // After whenScriptsSettled(): every script added is in effect, or the host
+  // closed first (webView() is null then).
+  virtual void scriptsSettled(BrowserHost& host) = 0;
 
  protected:
   ~HostEvents() = default;
@@ -35,18 +40,15 @@ class HostEvents {
 
 class BrowserHost {
  public:
-  // Called once with the outcome of creation; E_ABORT when the host closed first.
-  using Created = std::function<void(HRESULT)>;
-
   // Calls from this browser's pages go to `bridge`; both outlive the host.
   BrowserHost(Bridge& bridge, HostEvents& events) : bridge_(bridge), events_(events) {}
   ~BrowserHost() { close(); }
   BrowserHost(const BrowserHost&) = delete;
   BrowserHost& operator=(const BrowserHost&) = delete;
 
-  // Starts creating the controller in `window`; the answer comes from the
-  // message loop, or at once from a runtime that answers inside the call.
-  void startCreating(ICoreWebView2Environment& environment, HWND window, Created created);
+  // Starts creating the controller in `window`; browserCreated() follows from
+  // the message loop, or at once from a runtime that answers inside the call.
+  void startCreating(ICoreWebView2Environment& environment, HWND window);
   bool created() const { return controller_ != nullptr; }
   ICoreWebView2* webView() const { return webView_.Get(); }
 
@@ -64,10 +66,9 @@ class BrowserHost {
   // In every document created from now on.
   void addScript(std::string_view script);
   // Every script added so far is in effect (or failed to be added).
-  bool scriptsPending() const { return scripts_->pending != 0; }
-  // Runs `settled` once no script is pending, at once if none is, or when
-  // the host closes first (webView() is null then).
-  void whenScriptsSettled(std::function<void()> settled);
+  bool scriptsPending() const { return link_->pendingScripts != 0; }
+  // Asks for scriptsSettled() once no script is pending (at once if none is).
+  void whenScriptsSettled();
   void navigate(std::string_view address);
   void reload();
   // The browser process behind this host has exited.
@@ -77,35 +78,34 @@ class BrowserHost {
   void close();
 
  private:
-  struct Creation;
-  struct Scripts {
-    int pending = 0;
-    std::function<void()> settled;
+  // What the completion handlers, which can outlive the host, reach it by;
+  // cut when the host closes.
+  struct Link {
+    BrowserHost* host = nullptr;
+    int pendingScripts = 0;
   };
 
-  void finishCreating(HRESULT result, ICoreWebView2Controller* controller, const Created& created);
+  void finishCreating(HRESULT result, ICoreWebView2Controller* controller);
+  static void scriptFinished(Link& link);
   void queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
   void reportFailure(ICoreWebView2ProcessFailedEventArgs* args);
   void runScript(const std::string& script);
-  void forgetEvents();
 
   Bridge& bridge_;
   HostEvents& events_;
   HWND window_ = nullptr;  // where this host's notices are posted
-  std::shared_ptr<Creation> creation_;
+  std::shared_ptr<Link> link_ = std::make_shared<Link>(Link{this});
+  bool creating_ = false;
+  bool awaitingScripts_ = false;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webView_;
   bool listening_ = false;
   bool browserExited_ = false;
-  // Each event's token, for the ones added.
-  struct Registration {
-    EventRegistrationToken token{};
-    bool added = false;
+  struct PageMessage {
+    std::string text;
+    std::string topLevelAddress;  // the sending document's, as WebView2 reports it
   };
-  Registration pageMessages_{}, newWindows_{}, processFailures_{}, closeRequests_{};
-  std::deque<std::string> inbox_;
-  // Shared with the scripts' completion handlers, which can outlive the host.
-  std::shared_ptr<Scripts> scripts_ = std::make_shared<Scripts>();
+  std::deque<PageMessage> inbox_;
 };
 
 }  // namespace korvalinde::win32

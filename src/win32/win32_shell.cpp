@@ -4,9 +4,9 @@
 // window itself is in browser_window.cpp, its browser in browser_host.cpp.
 #include "win32_shell.hpp"
 
-#include <deque>
-#include <list>
+#include <forward_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "async_wait.hpp"
@@ -81,8 +81,19 @@ class WebView2View final : public View, private WindowOwner {
   void setUpBrowser(BrowserWindow& window, bool closableByPage);
   void waitForScripts();
 
+  // A window a page opened, and the page's request until it is answered.
+  struct Popup {
+    std::unique_ptr<BrowserWindow> window;
+    ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request;
+    ComPtr<ICoreWebView2Deferral> deferral;
+  };
+
   void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
   void openPopup(ICoreWebView2NewWindowRequestedEventArgs& args);
+  void browserCreated(BrowserHost& host, HRESULT result) override;
+  void scriptsSettled(BrowserHost& host) override;
+  Popup* popupOf(const BrowserHost& host);
+  static void answer(Popup& popup, ICoreWebView2* webView);
   void windowDestroyed(BrowserWindow& window) override;
   void browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
   void ownerMessage(BrowserWindow& window, UINT message) override;
@@ -95,12 +106,14 @@ class WebView2View final : public View, private WindowOwner {
   bool bridgeListening_ = false;
   std::vector<std::string> scripts_;  // every document-creation script, in order, for each new browser
   std::string address_;               // where the main window was sent
-  std::deque<std::string> externalOpens_;
+  std::vector<std::string> externalOpens_;
   RecoveryLimit recoveries_;
   bool recoveryPosted_ = false;
   ComPtr<ICoreWebView2Environment> environment_;
   BrowserWindow main_;
-  std::list<std::unique_ptr<BrowserWindow>> popups_;  // closed before the main window
+  bool mainCreated_ = false;  // and how:
+  HRESULT mainCreation_ = E_PENDING;
+  std::forward_list<Popup> popups_;  // newest first; closed before the main window
 };
 
 bool WebView2View::embed() {
@@ -146,18 +159,14 @@ HRESULT WebView2View::createEnvironment() {
 // whatever the runtime still answers.
 bool WebView2View::createMainBrowser() {
   if (!environment_ || !main_.handle()) return false;
-  bool done = false;
-  HRESULT result = E_PENDING;
-  main_.host().startCreating(*environment_.Get(), main_.handle(), [&done, &result](HRESULT answer) {
-    done = true;
-    result = answer;
-  });
-  pumpMessagesUntil([this, &done] { return done || !main_.handle(); });
+  mainCreated_ = false;
+  main_.host().startCreating(*environment_.Get(), main_.handle());
+  pumpMessagesUntil([this] { return mainCreated_ || !main_.handle(); });
   if (!main_.handle()) {
     main_.host().close();  // lets go of a creation still waiting
     return false;
   }
-  if (FAILED(result)) failLate(kControllerFailedText, result);
+  if (FAILED(mainCreation_)) failLate(kControllerFailedText, mainCreation_);
   return true;
 }
 
@@ -224,48 +233,63 @@ void WebView2View::newWindowRequested(BrowserHost&, ICoreWebView2NewWindowReques
 // set up like the main one; handed to the page (window.open's reference,
 // window.opener) once its scripts are in effect.
 void WebView2View::openPopup(ICoreWebView2NewWindowRequestedEventArgs& args) {
-  ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request{&args};
-  ComPtr<ICoreWebView2Deferral> deferral;
-  const auto giveUp = [request, deferral] {
-    // Handled without a window: the page's window.open gets null.
-    ignoreFailure(request->put_Handled(TRUE));
-    if (deferral) ignoreFailure(deferral->Complete());
-  };
-  if (FAILED(args.GetDeferral(&deferral)) || !deferral || !environment_) {
-    giveUp();
+  Popup popup{nullptr, ComPtr<ICoreWebView2NewWindowRequestedEventArgs>{&args}, nullptr};
+  if (FAILED(args.GetDeferral(&popup.deferral)) || !popup.deferral || !environment_) {
+    answer(popup, nullptr);
     return;
   }
   WindowOptions options = options_;
   options.centre = false;  // placed by the system, like any new window
   askedSize(args, options);
   WindowOwner& owner = *this;
-  popups_.push_back(std::make_unique<BrowserWindow>(options, bridge_, owner));
-  BrowserWindow& popup = *popups_.back();
-  const auto handOver = [&popup, request, deferral] {
-    // Refused: the window still shows the page, but the opener cannot script it.
-    if (ICoreWebView2* webView = popup.host().webView()) ignoreFailure(request->put_NewWindow(webView));
-    ignoreFailure(request->put_Handled(TRUE));
-    ignoreFailure(deferral->Complete());
-  };
-  const auto giveUpAndClose = [&popup, request, deferral] {
-    ignoreFailure(request->put_Handled(TRUE));
-    ignoreFailure(deferral->Complete());
-    if (popup.handle()) PostMessageW(popup.handle(), WM_CLOSE, 0, 0);
-  };
-  if (!popup.handle()) {
-    giveUpAndClose();
+  popup.window = std::make_unique<BrowserWindow>(options, bridge_, owner);
+  BrowserWindow& window = *popup.window;
+  popups_.push_front(std::move(popup));
+  if (!window.handle()) {
+    answer(popups_.front(), nullptr);
+    return;
+  }
+  window.host().startCreating(*environment_.Get(), window.handle());
+}
+
+void WebView2View::browserCreated(BrowserHost& host, HRESULT result) {
+  if (&host == &main_.host()) {
+    mainCreated_ = true;
+    mainCreation_ = result;
+    return;
+  }
+  Popup* popup = popupOf(host);
+  if (!popup) return;
+  if (SUCCEEDED(result)) {
+    setUpBrowser(*popup->window, true);
+    host.whenScriptsSettled();
     return;
   }
   // A popup whose browser cannot be made closes again; the program goes on.
-  popup.host().startCreating(*environment_.Get(), popup.handle(),
-                             [this, &popup, handOver, giveUpAndClose](HRESULT result) {
-                               if (FAILED(result)) {
-                                 giveUpAndClose();
-                                 return;
-                               }
-                               setUpBrowser(popup, true);
-                               popup.host().whenScriptsSettled(handOver);
-                             });
+  answer(*popup, nullptr);
+  if (popup->window->handle()) PostMessageW(popup->window->handle(), WM_CLOSE, 0, 0);
+}
+
+void WebView2View::scriptsSettled(BrowserHost& host) {
+  if (Popup* popup = popupOf(host)) answer(*popup, host.webView());
+}
+
+WebView2View::Popup* WebView2View::popupOf(const BrowserHost& host) {
+  for (Popup& popup : popups_) {
+    if (&popup.window->host() == &host) return &popup;
+  }
+  return nullptr;
+}
+
+// Once: with the popup's browser, or handled without a window (the page's
+// window.open gets null). Each call refused leaves nothing better to do.
+void WebView2View::answer(Popup& popup, ICoreWebView2* webView) {
+  if (!popup.request) return;
+  if (webView) ignoreFailure(popup.request->put_NewWindow(webView));
+  ignoreFailure(popup.request->put_Handled(TRUE));
+  if (popup.deferral) ignoreFailure(popup.deferral->Complete());
+  popup.request.Reset();
+  popup.deferral.Reset();
 }
 
 // Closing a popup leaves the rest running; closing the main window closes
@@ -282,20 +306,18 @@ void WebView2View::windowDestroyed(BrowserWindow& window) {
 }
 
 void WebView2View::closePopups() {
-  for (const auto& popup : popups_) popup->destroy();
+  for (Popup& popup : popups_) popup.window->destroy();
 }
 
 void WebView2View::ownerMessage(BrowserWindow&, UINT message) {
   switch (message) {
     case kForgetClosedPopups:
-      popups_.remove_if([](const std::unique_ptr<BrowserWindow>& popup) { return popup->handle() == nullptr; });
+      popups_.remove_if([](const Popup& popup) { return popup.window->handle() == nullptr; });
       break;
     case kOpenExternally:
-      while (!externalOpens_.empty()) {
-        const std::string address = std::move(externalOpens_.front());
-        externalOpens_.pop_front();
-        pages_.open(address);
-      }
+      // By index and by copy: opening may take more requests in meanwhile.
+      for (std::size_t i = 0; i < externalOpens_.size(); ++i) pages_.open(std::string{externalOpens_[i]});
+      externalOpens_.clear();
       break;
     case kRecoverBrowser:
       recoverBrowser();
@@ -340,6 +362,7 @@ void WebView2View::recoverBrowser() {
 
 void WebView2View::destroy() {
   // Popups first: closing the main window would close them anyway.
+  closePopups();
   popups_.clear();
   main_.destroy();
   environment_.Reset();
