@@ -18,8 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every function and datum in a section of its own, so the linker can drop what
 # the program never reaches: most of the statically linked C++ library.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
-# No run-time type information: nothing asks for it (no dynamic_cast, no
-# typeid), and each handler type's name and type record cost bytes.
+# No run-time type information: the program asks no object for its type, and
+# each COM handler (a template over its lambda) would carry a type name of a
+# few hundred bytes (6.5 KB in all). Exceptions keep the type data they need.
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-rtti")
 # Size before speed throughout (-Oz, not CMake's -Os): nothing in the shell is
 # hot enough to notice.

@@ -208,7 +208,13 @@ void BrowserHost::reload() {
   if (webView_) ignoreFailure(webView_->Reload());
 }
 
+void BrowserHost::watchConnection(HWND window) {
+  // Refused: the engine's own error pages stay, as without this.
+  if (webView_) static_cast<void>(connection_.start(*webView_.Get(), window));
+}
+
 void BrowserHost::close() {
+  connection_.stop();
   // Handlers still to answer belong to this browser; a new one starts afresh.
   const bool wasCreating = creating_;
   const bool wasAwaiting = awaitingScripts_;

@@ -12,13 +12,14 @@
 
 #include "bridge.hpp"
 #include "com.hpp"
+#include "reconnection_win32.hpp"
 #include "webview2.hpp"
 
 namespace korvalinde::win32 {
 
 // Posted to the host's window, which hands them back from the message loop.
 constexpr UINT kPageMessagesWaiting = WM_APP + 1;  // to answerPageMessages()
-constexpr UINT kBrowserFailed = WM_APP + 2;        // wParam: the COREWEBVIEW2_PROCESS_FAILED_KIND
+constexpr UINT kBrowserFailed = kRetryNow + 1;     // wParam: the COREWEBVIEW2_PROCESS_FAILED_KIND
 
 class BrowserHost;
 
@@ -74,6 +75,12 @@ class BrowserHost {
   // The browser process behind this host has exited.
   bool browserExited() const { return browserExited_; }
 
+  // Shows the program's page when the application cannot be reached, and
+  // retries: on the retry timer and message of `window`, and on activation.
+  void watchConnection(HWND window);
+  void retryDue() { connection_.retryDue(); }
+  void retryNow() { connection_.retryNow(); }
+
   // Closes the controller; the browser is gone afterwards.
   void close();
 
@@ -106,6 +113,7 @@ class BrowserHost {
     std::string topLevelAddress;  // the sending document's, as WebView2 reports it
   };
   std::deque<PageMessage> inbox_;
+  ConnectionWatch connection_;  // idle unless watchConnection() was called
 };
 
 }  // namespace korvalinde::win32

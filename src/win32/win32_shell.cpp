@@ -175,7 +175,10 @@ void WebView2View::setUpBrowser(BrowserWindow& window, bool closableByPage) {
   window.fitBrowser();
   if (!options_.developerMode) window.host().switchOffDeveloperFeatures();
   const bool listening = window.host().listen(closableByPage);
-  if (&window == &main_) bridgeListening_ = listening;
+  if (&window == &main_) {
+    bridgeListening_ = listening;
+    window.host().watchConnection(window.handle());
+  }
   for (const std::string& script : scripts_) window.host().addScript(script);
 }
 

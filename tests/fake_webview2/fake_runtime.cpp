@@ -17,6 +17,7 @@
 //                                               every page the program shows
 //   KORVALINDE_FAKE_WEBVIEW2_EVENTS             a file of events to raise, read while the
 //                                               program runs (raised_events.hpp)
+//   KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS   see navigation.hpp
 #include <windows.h>
 
 #include <objbase.h>
@@ -27,6 +28,7 @@
 
 #include "call_log.hpp"
 #include "com_object.hpp"
+#include "navigation.hpp"
 #include "raised_events.hpp"
 #include "slot_names.hpp"
 #include "task_queue.hpp"
@@ -256,14 +258,21 @@ void showPage(WebView* self, std::wstring address) {
 }
 
 HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
-  objectEntry("Navigate", &self->base).text("address", address).write();
+  objectEntry("Navigate", &self->base)
+      .text("address", address)
+      .number("tick", static_cast<long long>(GetTickCount64()))
+      .write();
   if (address == nullptr) return E_INVALIDARG;
+  raiseNavigation(&self->base, address, false);
   showPage(self, address);
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE navigateToString(WebView*, LPCWSTR html) {
-  Entry("NavigateToString").text("html", html).write();
+HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
+  Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
+  if (html == nullptr) return E_INVALIDARG;
+  self->source = L"about:blank";
+  raiseNavigation(&self->base, self->source, true);
   return S_OK;
 }
 

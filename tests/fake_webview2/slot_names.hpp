@@ -159,6 +159,13 @@ inline constexpr const char* kDeferralSlots[] = {"QueryInterface", "AddRef", "Re
 inline constexpr const char* kProcessFailedArgsSlots[] = {"QueryInterface", "AddRef", "Release",
                                                           "get_ProcessFailedKind"};
 
+inline constexpr const char* kNavigationStartingArgsSlots[] = {
+    "QueryInterface",     "AddRef",     "Release",    "get_Uri",         "get_IsUserInitiated", "get_IsRedirected",
+    "get_RequestHeaders", "get_Cancel", "put_Cancel", "get_NavigationId"};
+
+inline constexpr const char* kNavigationCompletedArgsSlots[] = {
+    "QueryInterface", "AddRef", "Release", "get_IsSuccess", "get_WebErrorStatus", "get_NavigationId"};
+
 template <typename T, std::size_t N>
 constexpr std::size_t countOf(T (&)[N]) {
   return N;
