@@ -239,7 +239,7 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
   Entry("Navigate").text("address", address).number("tick", static_cast<long long>(GetTickCount64())).write();
   if (address == nullptr) return E_INVALIDARG;
   self->source = address;
-  raiseNavigation(&self->base, address, false);
+  raiseNavigation(&self->base, address);
   if (self->navigated) return S_OK;
   self->navigated = true;
   unsigned id = 1;
@@ -251,7 +251,7 @@ HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
   Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
   if (html == nullptr) return E_INVALIDARG;
   self->source = L"about:blank";
-  raiseNavigation(&self->base, self->source, true);
+  raiseNavigation(&self->base, self->source, html);
   return S_OK;
 }
 
