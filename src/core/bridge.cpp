@@ -93,7 +93,7 @@ bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
     return true;
   }
   usedActivations_.emplace_back(call.document, *call.activation);
-  if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.pop_front();
+  if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.erase(usedActivations_.begin());
   return true;
 }
 

@@ -19,12 +19,12 @@
 // a document still opens, and nothing opens unasked.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -75,7 +75,7 @@ class Bridge {
   std::string token_;
   std::string relaySecret_;  // between a frame's bridge script and its top-level document's
   // The last activation used by each of the most recent calling documents.
-  std::deque<std::pair<std::string, std::uint64_t>> usedActivations_;
+  std::vector<std::pair<std::string, std::uint64_t>> usedActivations_;
   std::map<std::string, StringFunction, std::less<>> functions_;
 };
 

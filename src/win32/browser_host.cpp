@@ -125,9 +125,9 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
 }
 
 void BrowserHost::answerPageMessages() {
-  while (!inbox_.empty()) {
-    const PageMessage message = std::move(inbox_.front());
-    inbox_.pop_front();
+  std::vector<PageMessage> messages;
+  messages.swap(inbox_);  // what arrives meanwhile comes with a notice of its own
+  for (const PageMessage& message : messages) {
     if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) runScript(*script);
   }
 }

@@ -5,10 +5,10 @@
 #pragma once
 #include <windows.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge.hpp"
 #include "com.hpp"
@@ -112,7 +112,7 @@ class BrowserHost {
     std::string text;
     std::string topLevelAddress;  // the sending document's, as WebView2 reports it
   };
-  std::deque<PageMessage> inbox_;
+  std::vector<PageMessage> inbox_;
   ConnectionWatch connection_;  // idle unless watchConnection() was called
 };
 
