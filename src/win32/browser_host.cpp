@@ -83,17 +83,24 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
   if (!args || FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) return;
   pageMessages_.push_back(u8(narrowView(text.get())));
   // The call runs from the message loop, not in this handler: a bound function
-  // may wait or show a window, which would re-enter WebView2.
-  // Should the thread's queue be full, the next message's notice takes this one along.
-  if (IsWindow(window_)) PostMessageW(window_, kPageMessagesWaiting, 0, 0);
+  // may wait or show a window, which would re-enter WebView2. One notice at a
+  // time: posted messages come before input, so a notice for each of a flood
+  // of page messages would keep the window's own input waiting behind them.
+  // Should the thread's queue be full, the next page message posts it.
+  if (!noticePosted_ && IsWindow(window_)) noticePosted_ = PostMessageW(window_, kPageMessagesWaiting, 0, 0) != 0;
 }
 
+// Every call waiting is answered, and all the answers go to the page as one script.
 void BrowserHost::answerPageMessages() {
-  while (!pageMessages_.empty()) {
-    const std::string message = std::move(pageMessages_.front());
-    pageMessages_.pop_front();
-    if (const auto script = bridge_.handle(message)) runScript(*script);
+  noticePosted_ = false;
+  std::string answers;
+  for (; !pageMessages_.empty(); pageMessages_.pop_front()) {
+    if (const auto script = bridge_.handle(pageMessages_.front())) {
+      if (!answers.empty()) answers += '\n';
+      answers += *script;
+    }
   }
+  if (!answers.empty()) runScript(answers);
 }
 
 void BrowserHost::runScript(const std::string& script) {

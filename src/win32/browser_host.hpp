@@ -59,6 +59,7 @@ class BrowserHost {
   bool listening_ = false;
   EventRegistrationToken pageMessageToken_{};
   std::deque<std::string> pageMessages_;
+  bool noticePosted_ = false;  // a kPageMessagesWaiting is on its way
   // Document-creation scripts added but not yet in effect; shared with their
   // completion handlers.
   std::shared_ptr<int> pendingScripts_ = std::make_shared<int>(0);
