@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "constants.hpp"
+#include "origin.hpp"
+#include "scripts.hpp"
 
 namespace korvalinde {
 namespace {
@@ -24,51 +26,6 @@ std::string newToken() {
   return token;
 }
 
-// Defines window.__korvalindeBridge once per document and the named function.
-// Only the top-level document keeps the token and the send function, so a
-// frame's calls are refused here and its hand-made messages ignored natively.
-// Everything the bridge needs is taken before the page's scripts can run.
-constexpr std::string_view kBindScriptTemplate = R"js((function () {
-  'use strict';
-  var name = @NAME@;
-  var bridge = window.__korvalindeBridge;
-  if (!bridge) {
-    var token = @TOKEN@;
-    var topLevel = window.top === window;
-    if (!topLevel) token = null;
-    var send = topLevel ? @SEND@ : null;
-    var stringify = JSON.stringify, encoder = new TextEncoder(), slice = Array.prototype.slice;
-    var pending = new Map(), nextId = 1, maxBytes = @MAXBYTES@;
-    bridge = Object.freeze({
-      call: function (fn, args) {
-        return new Promise(function (resolve, reject) {
-          if (!send) throw new Error(fn + ' is only available to the top-level document');
-          var id = nextId++;
-          var message = stringify({ id: id, name: fn, args: stringify(slice.call(args)), token: token });
-          if (encoder.encode(message).length > maxBytes) throw new Error('function arguments too large');
-          pending.set(id, { resolve: resolve, reject: reject });
-          try {
-            send(message);
-          } catch (e) {
-            pending.delete(id);
-            throw e;
-          }
-        });
-      },
-      settle: function (id, error, result) {
-        var call = pending.get(id);
-        if (!call) return;
-        pending.delete(id);
-        if (error === null) call.resolve(result);
-        else call.reject(new Error(error));
-      }
-    });
-    Object.defineProperty(window, '__korvalindeBridge', { value: bridge });
-  }
-  window[name] = function () { return bridge.call(name, arguments); };
-})();
-)js";
-
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -86,15 +43,18 @@ std::string rejectScript(std::uint64_t id, std::string_view error) {
 
 }  // namespace
 
-Bridge::Bridge(std::string sendExpression) : sendExpression_(std::move(sendExpression)), token_(newToken()) {}
+Bridge::Bridge(std::string sendExpression)
+    : sendExpression_(std::move(sendExpression)), token_(newToken()), relaySecret_(newToken()) {}
 
 std::string Bridge::bind(std::string_view name, StringFunction function) {
   functions_.insert_or_assign(std::string{name}, std::move(function));
-  std::string script{kBindScriptTemplate};
+  std::string script{kBridgeScriptTemplate};
   replaceAll(script, "@NAME@", jsonText(json(std::string{name})));
   replaceAll(script, "@TOKEN@", jsonText(json(token_)));
+  replaceAll(script, "@RELAY@", jsonText(json(relaySecret_)));
   replaceAll(script, "@SEND@", sendExpression_);
   replaceAll(script, "@MAXBYTES@", std::to_string(kMaxBridgeMessageBytes));
+  replaceAll(script, "@ACTIVATIONMS@", std::to_string(kUserActivationMilliseconds));
   return script;
 }
 
@@ -112,12 +72,35 @@ std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
   call.id = id->get<std::uint64_t>();
   if (const auto name = parsed.find("name"); name != parsed.end() && name->is_string()) call.name = *name;
   if (const auto args = parsed.find("args"); args != parsed.end() && args->is_string()) call.args = *args;
+  if (const auto frame = parsed.find("frame"); frame != parsed.end() && frame->is_boolean()) call.frame = *frame;
+  if (const auto activation = parsed.find("activation");
+      activation != parsed.end() && activation->is_number_unsigned()) {
+    call.activation = activation->get<std::uint64_t>();
+  }
+  if (const auto document = parsed.find("document"); document != parsed.end() && document->is_string()) {
+    call.document = *document;
+  }
   return call;
 }
 
-std::string Bridge::dispatch(const Call& call) {
+bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
+  if (!call.frame && isApplicationOrigin(topLevelAddress)) return true;
+  if (!call.activation) return false;
+  for (auto& [document, used] : usedActivations_) {
+    if (document != call.document) continue;
+    if (*call.activation <= used) return false;
+    used = *call.activation;
+    return true;
+  }
+  usedActivations_.emplace_back(call.document, *call.activation);
+  if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.pop_front();
+  return true;
+}
+
+std::string Bridge::dispatch(const Call& call, std::string_view topLevelAddress) {
   const auto function = functions_.find(call.name);
   if (function == functions_.end()) return rejectScript(call.id, kUnknownFunction);
+  if (!mayCall(call, topLevelAddress)) return rejectScript(call.id, call.name + std::string{kNeedsUserActivation});
   std::string argument;
   try {
     const json args = json::parse(std::string_view{call.args});
@@ -134,8 +117,8 @@ std::string Bridge::dispatch(const Call& call) {
   return settleScript(call.id, nullptr, nullptr);
 }
 
-std::optional<std::string> Bridge::handle(std::string_view message) {
-  if (auto call = parse(message)) return dispatch(*call);
+std::optional<std::string> Bridge::handle(std::string_view message, std::string_view topLevelAddress) {
+  if (auto call = parse(message)) return dispatch(*call, topLevelAddress);
   return std::nullopt;
 }
 

@@ -1,19 +1,30 @@
 // Calls from page scripts to bound native functions, carried as JSON text.
 //
-// Page -> native (one string):  {"id":N,"name":"f","args":"[...]","token":"..."}
+// Page -> native (one string):
+//   {"id":N,"name":"f","args":"[...]","token":"...","frame":false,"activation":A,"document":"..."}
 //   "args" is the JSON text of the argument array, decoded separately so that
-//   a bad argument still gets an answer for its call id.
+//   a bad argument still gets an answer for its call id. "frame" is true for a
+//   call a frame relayed through its top-level document; "activation" numbers
+//   the user's activation the call was made in (null: none in effect);
+//   "document" names the calling document.
 // Native -> page (a script):    window.__korvalindeBridge.settle(N, error, result)
 //   error is null or a string, result is the function's result as JSON.
-// The bridge script hands each document a send function chosen by the window
-// shell. Only the top-level document gets the token; calls from frames are
-// refused in the page and messages without the token are ignored here.
+// The bridge script (bridge.js) hands the top-level document a send function
+// chosen by the window shell, and the token; messages without it are ignored.
+//
+// Who may call: the web application itself, that is a top-level document of
+// the application's origin, always. Any other document (a frame, a page of
+// another origin in a window of the program) only while the user's activation
+// is in effect there, once per activation: so a link the user clicks in such
+// a document still opens, and nothing opens unasked.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -35,22 +46,36 @@ class Bridge {
     std::uint64_t id = 0;
     std::string name;
     std::string args;  // JSON text of the argument array
+    bool frame = false;
+    std::optional<std::uint64_t> activation;  // none: no user activation in effect
+    std::string document;
   };
   // Nothing for a message to ignore: too large, not JSON, no id, a wrong token.
   std::optional<Call> parse(std::string_view message) const;
 
-  // Runs the call and returns the script that settles its promise.
-  std::string dispatch(const Call& call);
+  // Runs the call if its sender may make it, and returns the script that
+  // settles its promise. `topLevelAddress` is what the engine reports as the
+  // address of the top-level document that posted the message.
+  std::string dispatch(const Call& call, std::string_view topLevelAddress);
 
   // parse + dispatch.
-  std::optional<std::string> handle(std::string_view message);
+  std::optional<std::string> handle(std::string_view message, std::string_view topLevelAddress);
 
   static constexpr std::string_view kArgumentsMismatch = "function arguments mismatch";
   static constexpr std::string_view kUnknownFunction = "function not found";
+  // Follows the function's name.
+  static constexpr std::string_view kNeedsUserActivation =
+      " refused: this page may call it only in answer to the user's click or key press";
 
  private:
+  // Takes the call's activation if it may be used.
+  bool mayCall(const Call& call, std::string_view topLevelAddress);
+
   std::string sendExpression_;
   std::string token_;
+  std::string relaySecret_;  // between a frame's bridge script and its top-level document's
+  // The last activation used by each of the most recent calling documents.
+  std::deque<std::pair<std::string, std::uint64_t>> usedActivations_;
   std::map<std::string, StringFunction, std::less<>> functions_;
 };
 

@@ -53,5 +53,12 @@ inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
+// How long after the user's key press or click a document other than the
+// application's may call the bridge (as long as browsers let a page open a
+// window after a click).
+inline constexpr unsigned kUserActivationMilliseconds = 5000;
+// How many documents' used activations the bridge remembers; an older one
+// might use its last activation once more.
+inline constexpr std::size_t kTrackedCallingDocuments = 64;
 
 }  // namespace korvalinde

@@ -1,6 +1,7 @@
 #include "browser_window.hpp"
 
 #include "opener.hpp"
+#include "origin.hpp"
 #include "window_icons.hpp"
 
 namespace korvalinde {
@@ -21,10 +22,28 @@ void setWindowIcons(GtkWindow* window) {
   g_list_free_full(icons, g_object_unref);
 }
 
-WebKitWebView* newWebView(const ViewSetup& setup, ViewOrigin origin) {
-  gpointer view = g_object_new(WEBKIT_TYPE_WEB_VIEW, origin.property, origin.object, "user-content-manager",
-                               setup.content, "settings", setup.settings, nullptr);
+// The page posts bridge messages to this script message handler.
+constexpr const char* kMessageHandler = "korvalinde";
+constexpr const char* kMessageSignal = "script-message-received::korvalinde";
+
+WebKitWebView* newWebView(const ViewSetup& setup, ViewOrigin origin, WebKitUserContentManager* content) {
+  gpointer view = g_object_new(WEBKIT_TYPE_WEB_VIEW, origin.property, origin.object, "user-content-manager", content,
+                               "settings", setup.settings, nullptr);
   return WEBKIT_WEB_VIEW(g_object_ref_sink(view));
+}
+
+const char* requestedAddress(WebKitNavigationAction* action) {
+  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+}
+
+// The address of a new window a page asked for leaves the application: it
+// goes to the desktop if the user asked for it, and no window is made. True
+// when that was the decision.
+bool sentOutside(WebKitNavigationAction* action, PageOpener& pages) {
+  const char* uri = requestedAddress(action);
+  if (!uri || routeNewWindow(uri) == NewWindowRoute::stay) return false;
+  if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
+  return true;
 }
 
 // Returning TRUE keeps WebKit's own menu shut; the page's contextmenu
@@ -34,7 +53,13 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 }  // namespace
 
 BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOrigin origin)
-    : owner_(owner), view_(newWebView(setup, origin)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+    : owner_(owner),
+      content_(webkit_user_content_manager_new()),
+      view_(newWebView(setup, origin, content_.get())),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+  for (const std::string& script : *setup.scripts) addScript(script);
+  g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), kMessageHandler);
   gtk_window_set_title(window(), setup.title.c_str());
   setWindowIcons(window());  // the one icon there is, whatever the resource id
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
@@ -43,15 +68,24 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   g_signal_connect(view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view(), "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view(), "close", G_CALLBACK(onClose), this);
+  g_signal_connect(view(), "load-failed", G_CALLBACK(onLoadFailed), nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view()));
 }
 
 BrowserWindow::~BrowserWindow() {
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
   g_signal_handlers_disconnect_by_data(view(), this);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
   }
+}
+
+void BrowserWindow::addScript(const std::string& script) {
+  WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), userScript);
+  webkit_user_script_unref(userScript);
 }
 
 void BrowserWindow::navigate(std::string_view address) {
@@ -82,7 +116,8 @@ void BrowserWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
 // WebKit cannot show a mailto: address and would replace the application
 // with an error page; the desktop's mail program takes it, as it would from
 // any browser. Only when the user asked for it, so a page cannot keep
-// opening mail windows on its own.
+// opening mail windows on its own. A new window for another origin (a
+// target=_blank link or form inside a frame, a middle click) goes the same way.
 gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -90,24 +125,52 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  PageOpener& pages = static_cast<BrowserWindow*>(self)->owner_.pages();
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && sentOutside(action, pages)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  const char* uri = requestedAddress(action);
   if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
   webkit_policy_decision_ignore(decision);
-  if (webkit_navigation_action_is_user_gesture(action)) {
-    static_cast<BrowserWindow*>(self)->owner_.pages().open(uri);
-  }
+  if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
   return TRUE;
 }
 
-// The link-routing script has already sent other origins to the desktop's
-// browser, so what arrives here stays in the program. Without a view WebKit
-// would drop the request silently.
-GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self) {
-  WebKitWebView* popup = static_cast<BrowserWindow*>(self)->owner_.openPopup(view);
+// A window the page script could not see coming (window.open from a frame,
+// say): another origin goes to the desktop, the rest opens in the program.
+// Without a view WebKit drops the request silently.
+GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+  WindowOwner& owner = static_cast<BrowserWindow*>(self)->owner_;
+  if (sentOutside(action, owner.pages())) return nullptr;
+  WebKitWebView* popup = owner.openPopup(view);
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
-// window.close() from the page; WebKit asks only for windows a script opened.
-void BrowserWindow::onClose(WebKitWebView*, gpointer self) { static_cast<BrowserWindow*>(self)->destroy(); }
+// window.close() from the page; WebKit lets a window close itself that a
+// script opened or that has no history yet.
+void BrowserWindow::onClose(WebKitWebView*, gpointer self) {
+  auto* window = static_cast<BrowserWindow*>(self);
+  window->owner_.closeRequested(*window);
+}
+
+// An address of a scheme the engine cannot show (tel:, sms:, an app's own)
+// would replace the page with an error page; the page stays instead. The
+// desktop is not asked: only http, https and mailto ever go there.
+gboolean BrowserWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer) {
+  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL);
+}
+
+// Bound functions run later from the main loop, not inside WebKit's signal;
+// the address is taken now, while it is still the sender's.
+void BrowserWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  auto* window = static_cast<BrowserWindow*>(self);
+  g_autofree char* text = jsc_value_to_string(value);
+  const char* address = webkit_web_view_get_uri(window->view());
+  window->owner_.pageMessage(text, address ? address : "");
+}
 
 }  // namespace korvalinde

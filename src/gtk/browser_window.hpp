@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -28,8 +29,13 @@ class WindowOwner {
   virtual PageOpener& pages() = 0;
   // A page in `opener` asked for a new window: the view to load it in, or null.
   virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
+  // A page called window.close(); the owner closes the window or keeps it.
+  virtual void closeRequested(BrowserWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(BrowserWindow& window) = 0;
+  // A document in `window` posted a bridge message; `topLevelAddress` is the
+  // view's address as WebKit reported it when the message arrived.
+  virtual void pageMessage(std::string message, std::string topLevelAddress) = 0;
 
  protected:
   ~WindowOwner() = default;
@@ -37,7 +43,7 @@ class WindowOwner {
 
 // What every view of the program is made with.
 struct ViewSetup {
-  WebKitUserContentManager* content;  // document-start scripts and the bridge's message handler
+  const std::vector<std::string>* scripts;  // run at the start of every document
   WebKitSettings* settings;
   bool developerMode;
   std::string title;
@@ -60,6 +66,8 @@ class BrowserWindow {
   BrowserWindow(const BrowserWindow&) = delete;
   BrowserWindow& operator=(const BrowserWindow&) = delete;
 
+  // Runs `script` at the start of every document created from now on.
+  void addScript(const std::string& script);
   void navigate(std::string_view address);
   void evaluate(const std::string& script);
   void show(bool keepFocus);
@@ -75,8 +83,12 @@ class BrowserWindow {
                                  gpointer self);
   static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer);
+  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
 
   WindowOwner& owner_;
+  // Each view its own, so that a message says which view it came from.
+  GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gdk/gdkx.h>
 
@@ -65,22 +66,18 @@ GdkDisplay* ignoreXErrors(GtkWidget* window) {
   return display;
 }
 
-// The page posts bridge messages to this script message handler.
-constexpr const char* kMessageHandler = "korvalinde";
-constexpr const char* kMessageSignal = "script-message-received::korvalinde";
-
-// WebKit gives a view that a page opened its opener's content manager, so
-// every window shares one: one message handler, one bridge. A message does
-// not tell which view sent it, so each top-level document tags its messages
-// with a random name of its own, and the answer settles only in the document
-// of that name. All taken at document start, before the page's scripts run.
+// Each top-level document tags its messages with a random name of its own,
+// and the answer settles only in the document of that name: the view that
+// sent a message may show another document by the time the answer is ready.
+// All taken at document start, before the page's scripts run.
 constexpr std::size_t kTagSize = 16;
 constexpr std::string_view kSendExpression =
     "(function (h) {"
     " var r = crypto.getRandomValues(new Uint32Array(2));"
     " var tag = r[0].toString(16).padStart(8, '0') + r[1].toString(16).padStart(8, '0');"
     " Object.defineProperty(window, '__korvalindeDocument', { value: tag });"
-    " return function (m) { h.postMessage(tag + ' ' + m); };"
+    " var post = h.postMessage.bind(h);"
+    " return function (m) { post(tag + ' ' + m); };"
     "})(window.webkit.messageHandlers.korvalinde)";
 
 struct TaggedMessage {
@@ -122,7 +119,7 @@ class AnswerScript {
 };
 
 // The main window and the windows its pages open. They share one web
-// process, session, settings and content manager.
+// process, session, settings and bridge.
 class GtkView final : public View, private WindowOwner {
  public:
   GtkView(const WindowOptions& options, PageOpener& pages)
@@ -130,12 +127,9 @@ class GtkView final : public View, private WindowOwner {
         options_(options),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
-        content_(webkit_user_content_manager_new()),
         bridge_(std::string{kSendExpression}),
         loop_(g_main_loop_new(nullptr, FALSE)) {
     webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
-    g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
-    webkit_user_content_manager_register_script_message_handler(content_.get(), kMessageHandler);
 
     main_ = newWindow({"web-context", context_.get()});
     GtkWindow* window = main_->window();
@@ -150,7 +144,6 @@ class GtkView final : public View, private WindowOwner {
     destroy();
     if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
     if (idle_ != 0) g_source_remove(idle_);
-    g_signal_handlers_disconnect_by_data(content_.get(), this);
   }
 
   GtkView(const GtkView&) = delete;
@@ -162,12 +155,9 @@ class GtkView final : public View, private WindowOwner {
   }
 
   void addScript(std::string_view script) override {
-    const std::string source{script};
-    WebKitUserScript* userScript =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), userScript);
-    webkit_user_script_unref(userScript);
+    scripts_.emplace_back(script);
+    main_->addScript(scripts_.back());
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->addScript(scripts_.back());
   }
 
   void navigate(std::string_view address) override { main_->navigate(address); }
@@ -179,13 +169,18 @@ class GtkView final : public View, private WindowOwner {
   void destroy() override { main_->destroy(); }
 
  private:
+  struct PageMessage {
+    std::string message;
+    std::string topLevelAddress;  // of the view that sent it, when it did
+  };
+
   struct LoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
   };
 
   std::unique_ptr<BrowserWindow> newWindow(ViewOrigin origin) {
     WindowOwner& owner = *this;
-    const ViewSetup setup{content_.get(), settings_.get(), options_.developerMode, options_.title};
+    const ViewSetup setup{&scripts_, settings_.get(), options_.developerMode, options_.title};
     return std::make_unique<BrowserWindow>(owner, setup, origin);
   }
 
@@ -200,6 +195,11 @@ class GtkView final : public View, private WindowOwner {
     g_signal_connect(popup->view(), "ready-to-show", G_CALLBACK(onReadyToShow), this);
     popups_.push_back(std::move(popup));
     return popups_.back()->view();
+  }
+
+  // Only the user closes the main window; a page closes the windows pages opened.
+  void closeRequested(BrowserWindow& window) override {
+    if (&window != main_.get()) window.destroy();
   }
 
   // Closing a window a page opened leaves the rest running; closing the main
@@ -230,16 +230,12 @@ class GtkView final : public View, private WindowOwner {
   }
 
   // Bound functions run later from the main loop, not inside WebKit's signal.
-  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
-    g_autofree char* text = jsc_value_to_string(value);
-    auto* view = static_cast<GtkView*>(self);
-    view->inbox_.emplace_back(text);
+  void pageMessage(std::string message, std::string topLevelAddress) override {
+    inbox_.push_back({std::move(message), std::move(topLevelAddress)});
     // At the priority of input and of WebKit's own messages rather than idle:
     // a single call is answered in the next turn of the loop, and the
     // messages that arrived together are answered together.
-    if (view->idle_ == 0) view->idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, onIdle, view, nullptr);
+    if (idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, onIdle, this, nullptr);
   }
 
   static gboolean onIdle(gpointer self) {
@@ -253,9 +249,12 @@ class GtkView final : public View, private WindowOwner {
   void answerInbox() {
     AnswerScript answers;
     for (; !inbox_.empty(); inbox_.pop_front()) {
-      const std::optional<TaggedMessage> tagged = untag(inbox_.front());
+      const PageMessage& page = inbox_.front();
+      const std::optional<TaggedMessage> tagged = untag(page.message);
       if (!tagged) continue;
-      if (const std::optional<std::string> settle = bridge_.handle(tagged->message)) answers.add(tagged->tag, *settle);
+      if (const std::optional<std::string> settle = bridge_.handle(tagged->message, page.topLevelAddress)) {
+        answers.add(tagged->tag, *settle);
+      }
     }
     if (answers.empty()) return;
     const std::string script = answers.take();
@@ -267,11 +266,11 @@ class GtkView final : public View, private WindowOwner {
   const WindowOptions options_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
-  GObjectPtr<WebKitUserContentManager> content_;
+  std::vector<std::string> scripts_;  // every window's document-start scripts, in order
   Bridge bridge_;
   std::unique_ptr<GMainLoop, LoopUnref> loop_;
   GdkDisplay* ignoreXErrors_ = nullptr;
-  std::deque<std::string> inbox_;
+  std::deque<PageMessage> inbox_;
   guint idle_ = 0;
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window

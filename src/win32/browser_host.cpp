@@ -76,12 +76,18 @@ bool BrowserHost::listenToPage(HWND window) {
   return true;
 }
 
-// WebView2 raises this for the top-level document only.
+// WebView2 raises this for the top-level document only; frames relay their
+// calls through it. The bridge decides from the sending document's address
+// whether the call may run.
 void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString text;
   // Anything but a string is not the bridge's.
   if (!args || FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) return;
-  pageMessages_.push_back(u8(narrowView(text.get())));
+  CoTaskString source;
+  // A sender whose address cannot be had counts as a page of another origin.
+  std::string sender;
+  if (SUCCEEDED(args->get_Source(source.put())) && source.get()) sender = u8(narrowView(source.get()));
+  pageMessages_.push_back({u8(narrowView(text.get())), std::move(sender)});
   // The call runs from the message loop, not in this handler: a bound function
   // may wait or show a window, which would re-enter WebView2. One notice at a
   // time: posted messages come before input, so a notice for each of a flood
@@ -95,7 +101,8 @@ void BrowserHost::answerPageMessages() {
   noticePosted_ = false;
   std::string answers;
   for (; !pageMessages_.empty(); pageMessages_.pop_front()) {
-    if (const auto script = bridge_.handle(pageMessages_.front())) {
+    const PageMessage& message = pageMessages_.front();
+    if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) {
       if (!answers.empty()) answers += '\n';
       answers += *script;
     }

@@ -58,7 +58,11 @@ class BrowserHost {
   ComPtr<ICoreWebView2> webView_;
   bool listening_ = false;
   EventRegistrationToken pageMessageToken_{};
-  std::deque<std::string> pageMessages_;
+  struct PageMessage {
+    std::string text;
+    std::string topLevelAddress;  // the sending document's, as WebView2 reports it
+  };
+  std::deque<PageMessage> pageMessages_;
   bool noticePosted_ = false;  // a kPageMessagesWaiting is on its way
   // Document-creation scripts added but not yet in effect; shared with their
   // completion handlers.

@@ -22,10 +22,10 @@ after(async () => {
 // Opens the links fixture in a fresh context; closes it after fn, and fails
 // the case on any error the page reported (a throwing listener, an unhandled
 // rejection of a klOpenExternal promise).
-async function onLinksPage(options, fn) {
+async function onLinksPage(options, fn, fixture = 'links.html') {
   const tab = await openContext(browser, options);
   try {
-    await tab.page.goto(`${server.home}/links.html`);
+    await tab.page.goto(`${server.home}/${fixture}`);
     await fn(tab);
     await tab.settle();
     assert.deepEqual(tab.errors, []);
@@ -65,6 +65,52 @@ test('clicks on links to other http(s) origins are diverted', async (t) => {
     }));
   }
 });
+
+// Each kind of link a page can hold, with each gesture that follows a link.
+test('every kind of link to another origin is diverted, whatever the gesture', async (t) => {
+  const kinds = [
+    { id: 'html', click: '#html' },
+    { id: 'area', click: '#map-image' },  // the image map's area covers the whole image
+    { id: 'svg-href', click: '#svg-href-shape' },
+    { id: 'svg-xlink', click: '#svg-xlink-shape' },
+    { id: 'shadow', click: '#label' },  // playwright's selectors reach into open shadow roots
+  ];
+  const gestures = [
+    { name: 'click', options: {}, event: 'click' },
+    { name: 'ctrl+click', options: { modifiers: ['Control'] }, event: 'click' },
+    { name: 'middle click', options: { button: 'middle' }, event: 'auxclick' },
+  ];
+  for (const kind of kinds) {
+    for (const gesture of gestures) {
+      await t.test(`${kind.id}, ${gesture.name}`, () => onLinksPage({}, async ({ page, context, external, settle }) => {
+        const address = `${server.other}/landing.html?kind=${kind.id}`;
+        await page.click(kind.click, gesture.options);
+        await settle();
+        assert.deepEqual(external, [address]);
+        const seen = await page.evaluate(() => window.seen);
+        assert.deepEqual(seen.filter((s) => s.type === gesture.event),
+          [{ id: kind.id, type: gesture.event, defaultPrevented: true }]);
+        assert.equal(page.url(), `${server.home}/kinds.html`);
+        assert.equal(context.pages().length, 1);
+        assert.deepEqual(requestsFor(address), []);
+      }, 'kinds.html'));
+    }
+  }
+});
+
+test('a page that cancels the click and opens the same address itself opens it once', () =>
+  onLinksPage({}, async ({ page, context, external, settle }) => {
+    await page.click('#share');
+    await settle();
+    assert.deepEqual(external, [`${server.other}/landing.html?kind=share`]);
+    const seen = await page.evaluate(() => ({ seen: window.seen, shared: window.__shared }));
+    assert.deepEqual(seen, { seen: [{ id: 'share', type: 'click', defaultPrevented: true }], shared: null });
+    // Later calls of window.open with that address are the page's own again.
+    await page.evaluate((a) => window.open(a), `${server.other}/landing.html?kind=share`);
+    await settle();
+    assert.equal(external.length, 2);
+    assert.equal(context.pages().length, 1);
+  }, 'kinds.html'));
 
 test('clicks the script leaves alone keep their default', async (t) => {
   const cases = [

@@ -43,7 +43,8 @@ TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsSender) {
 }
 
 TEST_F(BridgeTest, RunsTheFunctionAndResolvesWithNull) {
-  EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"})), "window.__korvalindeBridge.settle(7, null, null);");
+  EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"}), kApplicationAddress),
+            "window.__korvalindeBridge.settle(7, null, null);");
   EXPECT_EQ(calls, std::vector<std::string>{"https://e.org/x"});
 }
 
@@ -70,7 +71,7 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto script = bridge.handle(c.message);
+    const auto script = bridge.handle(c.message, kApplicationAddress);
     ASSERT_TRUE(script.has_value());
     std::smatch match;
     ASSERT_TRUE(std::regex_match(*script, match,
@@ -83,7 +84,7 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
 
 TEST_F(BridgeTest, NulInsideTheStringReachesTheFunctionIntact) {
   // Whether such text may be opened is the opener's decision, not the bridge's.
-  ASSERT_TRUE(bridge.handle(message(1, {std::string{"https://a\0b", 11}})));
+  ASSERT_TRUE(bridge.handle(message(1, {std::string{"https://a\0b", 11}}), kApplicationAddress));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].size(), 11u);
 }
@@ -112,9 +113,60 @@ TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_FALSE(bridge.handle(c.message).has_value());
+    EXPECT_FALSE(bridge.handle(c.message, kApplicationAddress).has_value());
   }
   EXPECT_TRUE(calls.empty());
+}
+
+// One rule for every sender: the application's own top-level documents may
+// always call; any other document once per user activation, never without.
+TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
+  const std::string app{kApplicationAddress};
+  const std::string foreign = "https://sign-in.example.org/login?next=1";
+  const std::string refused = std::string{"klOpenExternal"} + std::string{Bridge::kNeedsUserActivation};
+  const struct {
+    const char* label;
+    std::string sender;  // the top-level address the engine reports
+    bool frame;
+    std::optional<std::uint64_t> activation;
+    const char* document;
+    bool honoured;
+  } steps[] = {
+      {"the application, no activation", app + "/inbox?id=4", false, std::nullopt, "app", true},
+      {"the application again, still none", app, false, std::nullopt, "app", true},
+      {"the application with an activation", app, false, 1, "app", true},
+      {"the application, same activation again", app, false, 1, "app", true},
+      {"a page of another origin, no activation", foreign, false, std::nullopt, "foreign", false},
+      {"a page of another origin, activation 3", foreign, false, 3, "foreign", true},
+      {"the same activation again", foreign, false, 3, "foreign", false},
+      {"an older one", foreign, false, 2, "foreign", false},
+      {"the next activation", foreign, false, 4, "foreign", true},
+      {"a frame in the application, no activation", app, true, std::nullopt, "frame", false},
+      {"a frame in the application, activation 1", app, true, 1, "frame", true},
+      {"that frame, same activation", app, true, 1, "frame", false},
+      {"another frame, its own activation 1", app, true, 1, "other frame", true},
+      {"sender unknown", "", false, std::nullopt, "unknown", false},
+      {"a look-alike host", "https://127.0.0.2/", false, std::nullopt, "look-alike", false},
+  };
+  std::uint64_t id = 100;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.label);
+    json m = json::parse(message(++id, {"https://e.org/" + std::to_string(id)}));
+    m["frame"] = step.frame;
+    m["activation"] = step.activation ? json(*step.activation) : json(nullptr);
+    m["document"] = step.document;
+    const std::size_t before = calls.size();
+    const auto script = bridge.handle(m.dump(), step.sender);
+    ASSERT_TRUE(script.has_value());
+    if (step.honoured) {
+      EXPECT_EQ(*script, "window.__korvalindeBridge.settle(" + std::to_string(id) + ", null, null);");
+      EXPECT_EQ(calls.size(), before + 1);
+    } else {
+      EXPECT_EQ(*script,
+                "window.__korvalindeBridge.settle(" + std::to_string(id) + ", " + json(refused).dump() + ", null);");
+      EXPECT_EQ(calls.size(), before);
+    }
+  }
 }
 
 TEST(Bridge, EachBridgeHasItsOwnToken) {

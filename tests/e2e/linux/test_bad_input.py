@@ -60,9 +60,10 @@ class BadInputRun(unittest.TestCase):
                 if "value" in expected:
                     self.assertIsNone(got["value"])
 
-    def test_a_frame_cannot_call_or_forge_a_call(self):
+    def test_a_frame_cannot_call_on_its_own_or_forge_a_call(self):
         self.assertEqual(self.frame["outcome"], "rejected")
-        self.assertEqual(self.frame["message"], "klOpenExternal is only available to the top-level document")
+        self.assertEqual(self.frame["message"], "klOpenExternal refused: this page may call it only in answer to "
+                                                "the user's click or key press")
 
     def test_only_safe_addresses_reach_the_opener_and_the_program_runs_on(self):
         h.wait_for(lambda: len(self.workspace.recorder.calls()) >= len(EXPECTED_OPENED), what="the opener")

@@ -1,0 +1,151 @@
+// Calls from page scripts to bound native functions; added at document
+// creation once per bound function, its placeholders filled in natively. The
+// first copy in a document sets up window.__korvalindeBridge, every copy
+// defines its function.
+//
+// The top-level document sends its calls to the native side with the shell's
+// send function. A frame relays its calls through the top-level document, the
+// one document every engine lets message the native side. Each call says what
+// the native side's trust rule needs to know beside the sender the engine
+// reports: whether it comes from a frame, and the user activation it was made
+// in (a number that grows with each of the user's key presses and clicks in
+// the calling document, null when none is in effect).
+(function () {
+  'use strict';
+  var name = @NAME@;
+  var bridge = window.__korvalindeBridge;
+  if (!bridge) {
+    // Everything used later is taken now, before the page's scripts run: a page
+    // may replace any function it can reach and read what passes through it.
+    var token = @TOKEN@, relaySecret = @RELAY@, maxBytes = @MAXBYTES@;
+    var relayPrefix = 'korvalinde-relay ' + relaySecret + ' ', answerPrefix = 'korvalinde-answer ';
+    var call = Function.prototype.call;
+    var stringify = JSON.stringify, parse = JSON.parse, ErrorType = Error, PromiseType = Promise;
+    var toArray = call.bind(Array.prototype.slice);
+    var startsWith = call.bind(String.prototype.startsWith), tail = call.bind(String.prototype.slice);
+    var encode = call.bind(TextEncoder.prototype.encode, new TextEncoder());
+    var byteLength = call.bind(Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), 'length').get);
+    var dataOf = call.bind(Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get);
+    var sourceOf = call.bind(Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'source').get);
+    var stopHere = call.bind(Event.prototype.stopImmediatePropagation);
+    var pending = new Map();
+    var pendingGet = call.bind(Map.prototype.get, pending), pendingSet = call.bind(Map.prototype.set, pending);
+    var pendingDelete = call.bind(Map.prototype.delete, pending);
+    var ownPost = call.bind(window.postMessage);
+    var nextId = 1;
+
+    // The user's activation: navigator.userActivation where the engine has it,
+    // and a key press or click of the user's own in this document within the
+    // last seconds. The second is needed because WebKit counts every script
+    // the native side runs in the page (each answer of the bridge) as a user
+    // gesture; alone, navigator.userActivation would let a page call, be
+    // answered, and so call again. Each such event starts a new activation.
+    var userActivation = navigator.userActivation;
+    var activeGetter = userActivation && Object.getOwnPropertyDescriptor(Object.getPrototypeOf(userActivation), 'isActive');
+    var isActive = activeGetter ? call.bind(activeGetter.get, userActivation) : function () { return true; };
+    var now = performance.now.bind(performance), activationMs = @ACTIVATIONMS@;
+    var activations = 0, lastInput = 0;
+    var countActivation = function (e) {
+      if (!e.isTrusted) return;
+      activations++;
+      lastInput = now();
+    };
+    ['keydown', 'mousedown', 'pointerdown', 'pointerup', 'touchend'].forEach(function (type) {
+      window.addEventListener(type, countActivation, true);
+    });
+    var currentActivation = function () {
+      return activations > 0 && now() - lastInput < activationMs && isActive() ? activations : null;
+    };
+
+    var random = crypto.getRandomValues(new Uint32Array(4));
+    var documentId = '';
+    for (var i = 0; i < random.length; i++) documentId += random[i].toString(16).padStart(8, '0');
+
+    // Built by hand: JSON.stringify of an object would consult toJSON methods
+    // the page can define, with the token in reach.
+    var nativeMessage = function (id, fn, argsText, frame, activation, doc) {
+      return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"token":' +
+        stringify(token) + ',"frame":' + (frame ? 'true' : 'false') + ',"activation":' +
+        (activation === null ? 'null' : stringify(activation)) + ',"document":' + stringify(doc) + '}';
+    };
+
+    var topWindow = window.top;
+    var topLevel = topWindow === window;
+    var send;
+    if (topLevel) {
+      var post = @SEND@;
+      send = function (id, fn, argsText, frame, activation, doc) {
+        var message = nativeMessage(id, fn, argsText, frame, activation, doc);
+        if (byteLength(encode(message)) > maxBytes) throw new ErrorType('function arguments too large');
+        post(message);
+      };
+      // Calls relayed by the frames' own copies of this script, which alone
+      // know the secret. Nothing else sees them.
+      window.addEventListener('message', function (e) {
+        var data = dataOf(e);
+        if (typeof data !== 'string' || !startsWith(data, relayPrefix)) return;
+        stopHere(e);
+        var request = parse(tail(data, relayPrefix.length));
+        var source = sourceOf(e);
+        var id = nextId++;
+        pendingSet(id, { source: source, relayId: request.id });
+        try {
+          send(id, request.name, request.args, true, request.activation, request.document);
+        } catch (error) {
+          bridge.settle(id, String(error.message), null);
+        }
+      }, true);
+    } else {
+      // The top-level page cannot intercept the relay: to a top of another
+      // origin the browser's own postMessage is used, to one of this origin
+      // this document's.
+      var sameOriginTop = false;
+      try {
+        sameOriginTop = typeof topWindow.location.href === 'string';
+      } catch (error) {}
+      var toTop = sameOriginTop ? function (m) { ownPost(topWindow, m, '*'); } : topWindow.postMessage.bind(topWindow);
+      send = function (id, fn, argsText, frame, activation, doc) {
+        toTop(relayPrefix + stringify({ id: id, name: fn, args: argsText, activation: activation, document: doc }));
+      };
+      window.addEventListener('message', function (e) {
+        if (sourceOf(e) !== topWindow) return;
+        var data = dataOf(e);
+        if (typeof data !== 'string' || !startsWith(data, answerPrefix)) return;
+        stopHere(e);
+        var answer = parse(tail(data, answerPrefix.length));
+        bridge.settle(answer[0], answer[1], answer[2]);
+      }, true);
+    }
+
+    bridge = Object.freeze({
+      call: function (fn, args) {
+        return new PromiseType(function (resolve, reject) {
+          var argsText = stringify(toArray(args));
+          var id = nextId++;
+          pendingSet(id, { resolve: resolve, reject: reject });
+          try {
+            send(id, fn, argsText, !topLevel, currentActivation(), documentId);
+          } catch (e) {
+            pendingDelete(id);
+            throw e;
+          }
+        });
+      },
+      settle: function (id, error, result) {
+        var entry = pendingGet(id);
+        if (!entry) return;
+        pendingDelete(id);
+        if (entry.source) {
+          // Nothing secret in an answer: the frame's own window.postMessage does.
+          entry.source.postMessage(answerPrefix + stringify([entry.relayId, error, result]), '*');
+        } else if (error === null) {
+          entry.resolve(result);
+        } else {
+          entry.reject(new ErrorType(error));
+        }
+      }
+    });
+    Object.defineProperty(window, '__korvalindeBridge', { value: bridge });
+  }
+  window[name] = function () { return bridge.call(name, arguments); };
+})();
