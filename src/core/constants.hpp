@@ -51,6 +51,12 @@ inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
 inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
 inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
 
+// Linux: WebKitGTK's switch for its DMA-BUF renderer, and where GPU render
+// nodes appear (/dev/dri/renderD128 and up).
+inline constexpr std::string_view kDmabufRendererSwitch = "WEBKIT_DISABLE_DMABUF_RENDERER";
+inline constexpr std::string_view kRenderNodeFolder = "/dev/dri";
+inline constexpr std::string_view kRenderNodePrefix = "renderD";
+
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
 // How long after the user's key press or click a document other than the

@@ -44,8 +44,9 @@ class View {
 class WindowShell {
  public:
   virtual ~WindowShell() = default;
-  // Shows the window and embeds the browser view; nothing when the browser
-  // engine cannot be embedded (on Windows: no WebView2 Runtime).
+  // Makes the window (shown by the first navigate() or run() at the latest)
+  // and embeds the browser view; nothing when the browser engine cannot be
+  // embedded (on Windows: no WebView2 Runtime).
   virtual std::unique_ptr<View> create(const WindowOptions& options) = 0;
 };
 

@@ -137,7 +137,6 @@ class GtkView final : public View, private WindowOwner {
     if (options.centre) centreOnPrimaryScreen(window, options.width, options.height);
     ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
     reconnection_ = std::make_unique<GtkReconnection>(*main_);
-    main_->show(options.keepFocus);
   }
 
   ~GtkView() override {
@@ -160,9 +159,15 @@ class GtkView final : public View, private WindowOwner {
     for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->addScript(scripts_.back());
   }
 
-  void navigate(std::string_view address) override { main_->navigate(address); }
+  // The first navigation starts WebKit's processes; showing the window first
+  // would make them wait for the window's first drawing.
+  void navigate(std::string_view address) override {
+    main_->navigate(address);
+    showMain();
+  }
 
   void run() override {
+    showMain();
     if (main_->open()) g_main_loop_run(loop_.get());
   }
 
@@ -177,6 +182,12 @@ class GtkView final : public View, private WindowOwner {
   struct LoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
   };
+
+  void showMain() {
+    if (shown_) return;
+    shown_ = true;
+    main_->show(options_.keepFocus);
+  }
 
   std::unique_ptr<BrowserWindow> newWindow(ViewOrigin origin) {
     WindowOwner& owner = *this;
@@ -272,6 +283,7 @@ class GtkView final : public View, private WindowOwner {
   GdkDisplay* ignoreXErrors_ = nullptr;
   std::deque<PageMessage> inbox_;
   guint idle_ = 0;
+  bool shown_ = false;
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
   std::unique_ptr<GtkReconnection> reconnection_;     // of the main window; destroyed before it

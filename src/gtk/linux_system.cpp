@@ -6,12 +6,15 @@
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <gtk/gtk.h>
 
+#include "constants.hpp"
 #include "profile.hpp"
+#include "renderer.hpp"
 
 extern char** environ;
 
@@ -38,7 +41,26 @@ std::optional<std::string> environmentValue(std::string_view name) {
   return std::string{value};
 }
 
+// A GPU render node this process may draw with, as WebKit would open it.
+bool hasUsableRenderNode() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string{kRenderNodeFolder}, error)) {
+    if (!entry.path().filename().string().starts_with(kRenderNodePrefix)) continue;
+    const int node = open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+    if (node < 0) continue;
+    close(node);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void chooseWebKitRenderer() {
+  if (const auto setting = rendererSetting(environmentValue, hasUsableRenderNode())) {
+    setenv(std::string{setting->name}.c_str(), std::string{setting->value}.c_str(), 0);
+  }
+}
 
 std::string LinuxSystem::profileFolder() { return linuxProfileFolder(environmentValue); }
 

@@ -16,4 +16,9 @@ class LinuxSystem final : public SystemServices {
   void shellOpen(const std::string& address) override;
 };
 
+// Sets up the environment WebKitGTK reads once, at its start, for this
+// machine (see rendererSetting). Call before GTK starts and while the program
+// has one thread.
+void chooseWebKitRenderer();
+
 }  // namespace korvalinde

@@ -6,6 +6,7 @@
 #include "startup.hpp"
 
 int main() {
+  korvalinde::chooseWebKitRenderer();
   korvalinde::LinuxSystem system;
   korvalinde::PageOpener pages{system};
   korvalinde::GtkShell shell{pages};
