@@ -1,6 +1,8 @@
 # embed_text(<target> <file> <symbol>): compiles <file> into <target> as
 #   extern const std::string_view <symbol>;  (namespace korvalinde)
-# regenerated whenever the file changes, so the file in the tree is what ships.
+# regenerated whenever the file changes, so the file in the tree is what ships
+# (page scripts without their comment lines and indentation, written beside it
+# as <symbol>.js).
 set(_embed_script "${CMAKE_CURRENT_LIST_DIR}/EmbedTextRun.cmake")
 
 function(embed_text target file symbol)
@@ -8,6 +10,7 @@ function(embed_text target file symbol)
   set(_out "${CMAKE_CURRENT_BINARY_DIR}/${symbol}.cpp")
   add_custom_command(
     OUTPUT "${_out}"
+    BYPRODUCTS "${CMAKE_CURRENT_BINARY_DIR}/${symbol}.js"
     COMMAND "${CMAKE_COMMAND}" -DIN=${_abs} -DOUT=${_out} -DSYMBOL=${symbol} -P "${_embed_script}"
     DEPENDS "${_abs}" "${_embed_script}"
     COMMENT "Embedding ${file}"

@@ -1,4 +1,20 @@
 file(READ "${IN}" _text)
+if(IN MATCHES "\\.js$")
+  # A page script ships without its comment lines, indentation and blank
+  # lines: the same script, a third smaller (the program carries it on every
+  # platform, and every byte of Korvalinde.exe counts). Only whole lines go,
+  # and the line breaks stay, so what remains reads as the file does. The
+  # shipped text is also written beside the source, for the tests that
+  # compare what the program hands the browser.
+  string(REGEX REPLACE "\n[ \t]+" "\n" _text "\n${_text}")
+  string(REGEX REPLACE "\n//[^\n]*" "" _text "${_text}")
+  string(REGEX REPLACE "\n\n+" "\n" _text "${_text}")
+  string(REGEX REPLACE "^\n" "" _text "${_text}")
+  string(REGEX REPLACE "\\.cpp$" ".js" _shipped "${OUT}")
+  file(WRITE "${_shipped}.tmp" "${_text}")
+  file(COPY_FILE "${_shipped}.tmp" "${_shipped}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${_shipped}.tmp")
+endif()
 set(_delim "kl_embedded")
 string(FIND "${_text}" ")${_delim}\"" _clash)
 if(NOT _clash EQUAL -1)

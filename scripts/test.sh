@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the core's unit
 # tests (also under AddressSanitizer), the page-script tests in chromium, the
-# Linux program end to end under Xvfb, and Korvalinde.exe under Wine.
+# Linux program end to end under Xvfb, Korvalinde.exe under Wine, and the
+# release artefacts (the Debian package made from the linux-dev build, checked,
+# installed with apt-get and started; the Windows dist folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

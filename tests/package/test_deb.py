@@ -32,6 +32,14 @@ EXPECTED_FILES = {
     **{f"usr/share/icons/hicolor/{s}x{s}/apps/korvalinde.png": 0o644 for s in SIZES},
 }
 
+# The only lintian tags left, both notes (I:), and why they stay.
+LINTIAN_NOTES = {
+    # CPack strips with plain `strip`, which keeps the compiler's version note.
+    "binary-has-unneeded-section": ".comment",
+    # Not among Debian's default build flags: it binds every WebKitGTK symbol at start.
+    "hardening-no-bindnow": "-z now",
+}
+
 folder = None
 
 
@@ -94,12 +102,13 @@ class Contents(unittest.TestCase):
 
 
 class Validators(unittest.TestCase):
-    def test_lintian_finds_no_errors_and_no_warnings(self):
+    def test_lintian_finds_nothing_beyond_two_known_notes(self):
         result = run("lintian", "--info", "--display-info", "--pedantic", str(folder / PACKAGE))
-        tags = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
-        print("\n".join(["lintian:", *tags]))
-        self.assertEqual([t for t in tags if t[0] in "EW"], [], result.stdout + result.stderr)
-        self.assertIn(result.returncode, (0, 2), result.stderr)  # 2: only info and pedantic tags
+        tags = re.findall(r"^([EWIPX]): korvalinde: (\S+)", result.stdout, re.M)
+        print("lintian:", tags)
+        self.assertEqual({name for _, name in tags} - set(LINTIAN_NOTES), set(), result.stdout + result.stderr)
+        self.assertEqual({level for level, _ in tags} - {"I"}, set(), result.stdout)
+        self.assertIn(result.returncode, (0, 2), result.stderr)  # 2: tags below warnings only
 
     def test_appstream_metainfo_validates_and_names_this_release(self):
         path = folder / f"root/usr/share/metainfo/{APP_ID}.metainfo.xml"
@@ -138,8 +147,10 @@ class Validators(unittest.TestCase):
 
 @unittest.skipUnless(re.fullmatch(r"http://127\.0\.0\.1:\d+", os.environ.get("KORVALINDE_APP_ADDRESS", "")),
                      "starting the installed program needs the local test application (preset linux-dev)")
+@unittest.skipUnless(os.geteuid() == 0, "installing with apt-get needs root")
 class Installed(unittest.TestCase):
-    """apt-get installs the package; the installed program shows the application."""
+    """apt-get installs the package; the installed program shows the application.
+    Any korvalinde package installed before is replaced, and removed afterwards."""
 
     @classmethod
     def setUpClass(cls):
