@@ -18,7 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every function and datum in a section of its own, so the linker can drop what
 # the program never reaches: most of the statically linked C++ library.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+# No run-time type information: the program asks no object for its type, and
+# each COM handler (a template over its lambda) would carry a type name of a
+# few hundred bytes (6.5 KB in all). Exceptions keep the type data they need.
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-rtti")
 # One self-contained executable: no libstdc++ or libgcc DLL beside it (with the
 # win32 thread model there is no winpthread either).
 # Linked by LLVM's lld, which keeps less than GNU ld (36 KB on this program).

@@ -3,18 +3,8 @@
 #include <algorithm>
 
 #include "origin.hpp"
-#include "scripts.hpp"
 
 namespace korvalinde {
-namespace {
-
-void replaceAll(std::string& text, std::string_view name, std::string_view value) {
-  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
-    text.replace(at, name.size(), value);
-  }
-}
-
-}  // namespace
 
 bool isNetworkError(NavigationError error) {
   switch (error) {
@@ -34,13 +24,6 @@ bool isNetworkError(NavigationError error) {
   return false;
 }
 
-std::string offlinePage() {
-  std::string page{kOfflinePageMarkup};
-  replaceAll(page, "@PRODUCT@", kProductName);
-  replaceAll(page, "@RETRY@", kRetryAddress);
-  return page;
-}
-
 bool Reconnection::failed(std::string_view address, NavigationError error) {
   // Not an error: whatever replaced or stopped the navigation decides.
   if (error == NavigationError::cancelled) return false;
@@ -48,6 +31,7 @@ bool Reconnection::failed(std::string_view address, NavigationError error) {
   // provider) are not the program's to mend: the engine's page stays.
   if (!isNetworkError(error) || !isApplicationOrigin(address)) {
     address_.reset();
+    delay_ = kFirstRetryDelay;
     return false;
   }
   address_ = std::string{address};

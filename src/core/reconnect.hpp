@@ -31,15 +31,12 @@ enum class NavigationError {
 // True for the failures that waiting and trying again can mend.
 bool isNetworkError(NavigationError error);
 
-// The program's page for an application that cannot be reached: product name,
-// one sentence, and a button that goes to kRetryAddress. No scripts.
-std::string offlinePage();
-
 class Reconnection {
  public:
   // The main window's navigation to `address` failed. True when the shell is
-  // to show offlinePage() in place of the engine's page and to call
-  // retry(scheduled) after delay(). A failure of another kind ends any waiting.
+  // to show kOfflinePage (scripts.hpp) in place of the engine's page and to call
+  // retry(scheduled) after delay(). A failure of another kind ends any
+  // waiting, and the schedule starts afresh.
   bool failed(std::string_view address, NavigationError error);
   // A navigation of the main window completed without failure. The first one
   // after failed() returned true is the offline page itself.

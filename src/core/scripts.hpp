@@ -6,6 +6,8 @@ namespace korvalinde {
 extern const std::string_view kLinkRoutingScript;
 // bridge.js, embedded at build time; the bridge fills in its placeholders.
 extern const std::string_view kBridgeScriptTemplate;
-// offline_page.html, embedded at build time; see offlinePage().
-extern const std::string_view kOfflinePageMarkup;
+// offline_page.html, embedded at build time: the program's page for an
+// application that cannot be reached. The product name, one sentence, and a
+// button that goes to kRetryAddress; no scripts.
+extern const std::string_view kOfflinePage;
 }  // namespace korvalinde

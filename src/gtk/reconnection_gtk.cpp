@@ -3,6 +3,7 @@
 #include <string>
 
 #include "constants.hpp"
+#include "scripts.hpp"
 
 namespace korvalinde {
 namespace {
@@ -59,19 +60,17 @@ GtkReconnection::~GtkReconnection() {
   if (window_.open()) g_signal_handlers_disconnect_by_data(window_.window(), this);
 }
 
+// A document that commits has loaded, whatever becomes of the rest of its
+// load; a failed navigation never commits.
 void GtkReconnection::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* reconnection = static_cast<GtkReconnection*>(self);
-  if (event == WEBKIT_LOAD_STARTED) reconnection->loadFailed_ = false;
-  if (event != WEBKIT_LOAD_FINISHED || reconnection->loadFailed_) return;
   reconnection->reconnection_.completed();
   if (!reconnection->reconnection_.waiting()) reconnection->stopTimer();
 }
 
-// WebKit follows a failure with a finished load of its own; the offline page
-// then starts a load of its own.
 gboolean GtkReconnection::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self) {
   auto* reconnection = static_cast<GtkReconnection*>(self);
-  reconnection->loadFailed_ = true;
   if (!address || !reconnection->reconnection_.failed(address, navigationError(error))) {
     if (!reconnection->reconnection_.waiting()) reconnection->stopTimer();
     return FALSE;  // WebKit's own page, or nothing for a cancelled load
@@ -111,7 +110,7 @@ gboolean GtkReconnection::onRetryDue(gpointer self) {
 
 // No base address: the page has an origin of its own, not the application's.
 void GtkReconnection::showOfflinePage() {
-  const std::string page = offlinePage();
+  const std::string page{kOfflinePage};
   webkit_web_view_load_alternate_html(window_.view(), page.c_str(), "about:blank", nullptr);
   stopTimer();
   timer_ = g_timeout_add(static_cast<guint>(reconnection_.delay().count()), onRetryDue, this);

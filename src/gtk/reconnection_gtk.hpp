@@ -32,7 +32,6 @@ class GtkReconnection {
 
   BrowserWindow& window_;
   Reconnection reconnection_;
-  bool loadFailed_ = false;  // the current load reported a failure
   guint timer_ = 0;
   GNetworkMonitor* monitor_ = nullptr;  // GIO's, watched from the first failure on
 };

@@ -149,7 +149,13 @@ void BrowserHost::navigate(std::string_view address) {
   ignoreFailure(webView_->Navigate(wide(*target)));
 }
 
+void BrowserHost::watchConnection(HWND window) {
+  // Refused: the engine's own error pages stay, as without this.
+  if (webView_) static_cast<void>(connection_.start(*webView_.Get(), window));
+}
+
 void BrowserHost::close() {
+  connection_.stop();
   if (controller_) {
     // Failures below mean the browser is already gone; releasing is all that is left.
     if (listening_ && webView_) ignoreFailure(webView_->remove_WebMessageReceived(pageMessageToken_));

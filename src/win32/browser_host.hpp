@@ -11,6 +11,7 @@
 
 #include "bridge.hpp"
 #include "com.hpp"
+#include "reconnection_win32.hpp"
 #include "webview2.hpp"
 
 namespace korvalinde::win32 {
@@ -45,6 +46,12 @@ class BrowserHost {
   bool scriptsPending() const { return *pendingScripts_ != 0; }
   void navigate(std::string_view address);
 
+  // Shows the program's page when the application cannot be reached, and
+  // retries: on the retry timer and message of `window`, and on activation.
+  void watchConnection(HWND window);
+  void retryDue() { connection_.retryDue(); }
+  void retryNow() { connection_.retryNow(); }
+
   // Closes the controller; the browser is gone afterwards.
   void close();
 
@@ -64,6 +71,7 @@ class BrowserHost {
   };
   std::deque<PageMessage> pageMessages_;
   bool noticePosted_ = false;  // a kPageMessagesWaiting is on its way
+  ConnectionWatch connection_;  // idle unless watchConnection() was called
   // Document-creation scripts added but not yet in effect; shared with their
   // completion handlers.
   std::shared_ptr<int> pendingScripts_ = std::make_shared<int>(0);

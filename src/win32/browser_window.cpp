@@ -70,9 +70,18 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
       host_.parentMoved();
       break;
     case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) break;
+      host_.retryNow();  // the user is back: a good moment to try the application again
       // The default handling would put the focus on the frame window instead.
-      if (LOWORD(wParam) != WA_INACTIVE && keepFocus_ && host_.moveFocus()) return 0;
+      if (keepFocus_ && host_.moveFocus()) return 0;
       break;
+    case WM_TIMER:
+      if (wParam != kRetryTimer) break;
+      host_.retryDue();
+      return 0;
+    case kRetryNow:
+      host_.retryNow();
+      return 0;
     case kPageMessagesWaiting:
       host_.answerPageMessages();
       return 0;

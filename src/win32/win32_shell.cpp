@@ -58,6 +58,7 @@ bool WebView2View::embed(const std::string& userDataFolder, bool developerMode) 
   if (!main_.handle() || !main_.host().create(*environment_.Get(), main_.handle())) return true;
   main_.host().fitTo(main_.handle());
   if (!developerMode) main_.host().switchOffDeveloperFeatures();
+  main_.host().watchConnection(main_.handle());
   // The window was activated before the browser existed to take the focus.
   main_.takeFocus();
   return true;

@@ -13,6 +13,7 @@
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD    1: the controller waits until its parent window
 //                                               is gone, then answers E_ABORT as the runtime does
 //   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "name <JSON argument array>"
+//   KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS   see navigation.hpp
 #include <windows.h>
 
 #include <objbase.h>
@@ -23,6 +24,7 @@
 
 #include "call_log.hpp"
 #include "com_object.hpp"
+#include "navigation.hpp"
 #include "slot_names.hpp"
 #include "task_queue.hpp"
 
@@ -234,9 +236,10 @@ HRESULT STDMETHODCALLTYPE getSource(WebView* self, LPWSTR* source) {
 }
 
 HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
-  Entry("Navigate").text("address", address).write();
+  Entry("Navigate").text("address", address).number("tick", static_cast<long long>(GetTickCount64())).write();
   if (address == nullptr) return E_INVALIDARG;
   self->source = address;
+  raiseNavigation(&self->base, address, false);
   if (self->navigated) return S_OK;
   self->navigated = true;
   unsigned id = 1;
@@ -244,8 +247,11 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE navigateToString(WebView*, LPCWSTR html) {
-  Entry("NavigateToString").text("html", html).write();
+HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
+  Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
+  if (html == nullptr) return E_INVALIDARG;
+  self->source = L"about:blank";
+  raiseNavigation(&self->base, self->source, true);
   return S_OK;
 }
 

@@ -135,6 +135,13 @@ inline constexpr const char* kSettingsSlots[] = {"QueryInterface",
 inline constexpr const char* kMessageArgsSlots[] = {
     "QueryInterface", "AddRef", "Release", "get_Source", "get_WebMessageAsJson", "TryGetWebMessageAsString"};
 
+inline constexpr const char* kNavigationStartingArgsSlots[] = {
+    "QueryInterface",     "AddRef",     "Release",    "get_Uri",         "get_IsUserInitiated", "get_IsRedirected",
+    "get_RequestHeaders", "get_Cancel", "put_Cancel", "get_NavigationId"};
+
+inline constexpr const char* kNavigationCompletedArgsSlots[] = {
+    "QueryInterface", "AddRef", "Release", "get_IsSuccess", "get_WebErrorStatus", "get_NavigationId"};
+
 template <typename T, std::size_t N>
 constexpr std::size_t countOf(T (&)[N]) {
   return N;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "config.hpp"
+#include "constants.hpp"
+#include "scripts.hpp"
 
 namespace korvalinde {
 namespace {
@@ -77,19 +79,22 @@ TEST(Reconnection, ALoadedPageEndsTheWaitingAndResetsTheSchedule) {
 TEST(Reconnection, AnotherKindOfFailureEndsTheWaitingButACancelDoesNot) {
   Reconnection reconnection;
   ASSERT_TRUE(reconnection.failed(kInbox, NavigationError::connectionReset));
+  ASSERT_TRUE(reconnection.retry(Trigger::scheduled));
   EXPECT_FALSE(reconnection.failed(kInbox, NavigationError::cancelled));
   EXPECT_EQ(reconnection.retry(Trigger::now), kInbox);
+  EXPECT_EQ(reconnection.delay(), milliseconds{2000});
   EXPECT_FALSE(reconnection.failed(kInbox, NavigationError::certificate));
   EXPECT_EQ(reconnection.retry(Trigger::scheduled), std::nullopt);
+  EXPECT_EQ(reconnection.delay(), milliseconds{1000});
 }
 
 TEST(OfflinePage, NamesTheProgramAndRetriesWithoutScripts) {
-  const std::string page = offlinePage();
-  EXPECT_NE(page.find("<title>Korvalinde</title>"), std::string::npos);
-  EXPECT_NE(page.find("<h1>Korvalinde</h1>"), std::string::npos);
-  EXPECT_NE(page.find("Korvalinde kan de toepassing nu niet bereiken en blijft het proberen."), std::string::npos);
-  EXPECT_NE(page.find("href=\"korvalinde:retry\">Opnieuw proberen</a>"), std::string::npos);
-  EXPECT_EQ(page.find('@'), std::string::npos);  // every placeholder filled
+  const std::string page{kOfflinePage};
+  const std::string product{kProductName};
+  EXPECT_NE(page.find("<title>" + product + "</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>" + product + "</h1>"), std::string::npos);
+  EXPECT_NE(page.find(product + " kan de toepassing nu niet bereiken en blijft het proberen."), std::string::npos);
+  EXPECT_NE(page.find("href=\"" + std::string{kRetryAddress} + "\">Opnieuw proberen</a>"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
 }

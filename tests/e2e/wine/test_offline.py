@@ -1,0 +1,77 @@
+"""Korvalinde.exe under Wine when the application cannot be reached: the fake
+runtime fails the first navigations with the status a test names."""
+
+import time
+import unittest
+
+from wine_harness import APP_ADDRESS, WineTestCase
+
+PAGE_SENTENCE = "Korvalinde kan de toepassing nu niet bereiken en blijft het proberen."
+
+
+def named(log, call):
+    return [entry for entry in log if entry["call"] == call]
+
+
+class Offline(WineTestCase):
+
+    def failing(self, name, status):
+        return self.start(name, prepare=lambda prefix: prefix.registerRuntime(),
+                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS": status})
+
+    def closeCleanly(self, run):
+        run.closeMainWindow()
+        self.assertEqual(run.wait(), 0, run.programLines())
+        log = run.fake()
+        self.assertEqual(named(log, "unexpected"), [], "the program called slots it has no business with")
+        self.assertEqual(named(log, "overRelease"), [])
+        self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
+        return log
+
+    def test_a_network_failure_shows_the_page_then_the_address_again_after_a_second(self):
+        for status in ("CANNOT_CONNECT", "HOST_NAME_NOT_RESOLVED"):
+            with self.subTest(status):
+                run = self.failing(status.lower(), status)
+                run.waitForFake(lambda e: len(named(run.fake(), "Navigate")) >= 2, what="the retry")
+                time.sleep(2.5)  # the retry succeeded: nothing follows it
+                log = self.closeCleanly(run)
+                first, again = named(log, "Navigate")
+                [page] = named(log, "NavigateToString")
+                self.assertEqual([first["address"], again["address"]], [APP_ADDRESS, APP_ADDRESS])
+                self.assertLess(log.index(first), log.index(page))
+                self.assertLess(log.index(page), log.index(again))
+                self.assertGreaterEqual(again["tick"] - page["tick"], 900, "retried before the back-off")
+                self.assertLess(again["tick"] - page["tick"], 3000)
+                self.assertIn(PAGE_SENTENCE, page["html"])
+                self.assertIn(">Opnieuw proberen</a>", page["html"])
+                self.assertNotIn("<script", page["html"])
+
+    def test_certificate_and_unknown_failures_are_left_to_the_engine(self):
+        for status in ("CERTIFICATE_IS_INVALID", "UNKNOWN"):
+            with self.subTest(status):
+                run = self.failing(status.lower(), status)
+                run.waitForFake(lambda e: e.get("handler") == "NavigationCompleted", what="the failed navigation")
+                time.sleep(2.5)  # past the first retry's delay
+                log = self.closeCleanly(run)
+                self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS])
+                self.assertEqual(named(log, "NavigateToString"), [])
+
+    def test_activating_the_window_again_retries_at_once(self):
+        # Four failures: the program then waits 8 s before it tries again.
+        run = self.failing("activation", "CONNECTION_RESET*4")
+        run.waitForFake(lambda e: len(named(run.fake(), "NavigateToString")) >= 4, what="four failures")
+        run.takeActivationAway()
+        run.waitForFake(lambda e: len(named(run.fake(), "Navigate")) >= 5, what="the retry on activation")
+        log = self.closeCleanly(run)
+        navigates = named(log, "Navigate")
+        pages = named(log, "NavigateToString")
+        self.assertEqual(len(pages), 4)
+        gaps = [navigate["tick"] - page["tick"] for page, navigate in zip(pages, navigates[1:])]
+        for gap, delay in zip(gaps, (1000, 2000, 4000)):
+            self.assertGreaterEqual(gap, delay - 100, gaps)
+            self.assertLess(gap, delay + 1500, gaps)
+        self.assertLess(gaps[3], 7000, "waited for the timer, not the activation")
+
+
+if __name__ == "__main__":
+    unittest.main()

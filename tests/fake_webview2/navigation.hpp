@@ -1,0 +1,19 @@
+// The web view's top-level navigations: NavigationStarting, then
+// NavigationCompleted, raised to the program's handlers from the task queue.
+//
+// Knob: KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS names a
+// COREWEBVIEW2_WEB_ERROR_STATUS without its prefix (CANNOT_CONNECT,
+// CERTIFICATE_IS_INVALID, UNKNOWN...), optionally followed by "*N": the first
+// Navigate (the first N) then completes with IsSuccess FALSE and that status;
+// later navigations succeed.
+#pragma once
+#include <string>
+
+#include "com_object.hpp"
+
+namespace fake {
+
+// `webView` is the ICoreWebView2 that navigates, to `uri`; `fromString` for NavigateToString.
+void raiseNavigation(Object* webView, std::wstring uri, bool fromString);
+
+}  // namespace fake
