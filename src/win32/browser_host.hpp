@@ -70,7 +70,7 @@ class BrowserHost {
     std::string topLevelAddress;  // the sending document's, as WebView2 reports it
   };
   std::deque<PageMessage> pageMessages_;
-  bool noticePosted_ = false;  // a kPageMessagesWaiting is on its way
+  bool noticePosted_ = false;   // a kPageMessagesWaiting is on its way
   ConnectionWatch connection_;  // idle unless watchConnection() was called
   // Document-creation scripts added but not yet in effect; shared with their
   // completion handlers.
