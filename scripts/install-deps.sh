@@ -26,7 +26,9 @@ esac
 
 missing=()
 for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  # Installed, or installed with triggers still to run (another package is being set up).
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '^install ok (installed|triggers-awaited|triggers-pending)$' \
+    || missing+=("$p")
 done
 # node and npm may come from outside Debian's packages on a developer machine.
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -39,4 +41,6 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Waits for another apt-get or dpkg on the machine rather than failing at once.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 \
+  "${missing[@]}"

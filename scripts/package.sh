@@ -19,5 +19,11 @@ cmake --build --preset linux -j "$jobs"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target dist
 
+# The production package gets the test's lintian check where lintian is at hand
+# (scripts/install-deps.sh all installs it): no errors, no warnings.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning build/linux/korvalinde_*_amd64.deb
+fi
+
 echo "Release artefacts:"
 ls -1 build/linux/korvalinde_*_amd64.deb build/windows/dist/korvalinde-*-windows-x64/*
