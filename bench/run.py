@@ -8,7 +8,9 @@ windows build (Korvalinde.exe and message_box_probe.exe). Every round runs
 each contender once, in an order that alternates from round to round; each
 figure is the median with its min-max, and the ratio of medians with the
 ratios of the single rounds. The machine's load moves the times, so read the
-ratios. A measurement, not a test.
+ratios. The Linux programs run under a private Xvfb with a session message
+bus of their own, as on a desktop (--no-session-bus leaves it out). A
+measurement, not a test.
 
 Figures (NAME for --only):
   size     the stripped Korvalinde.exe with its resources / 200 KiB
@@ -198,7 +200,7 @@ def pssKib(pid):
 
 
 class Linux:
-    def __init__(self, build, chromium):
+    def __init__(self, build, chromium, sessionBus):
         self.programs = {"korvalinde": [str(build / "src" / "gtk" / "korvalinde")],
                          "bare": [str(build / "bench" / "bare_webkit_window"), ADDRESS + "/"]}
         for command in self.programs.values():
@@ -210,18 +212,28 @@ class Linux:
             self.programs["chromium"].insert(1, "--no-sandbox")
         self.server = Server()
         self.xvfb, self.display = startXvfb()
+        # A desktop session has a message bus; without one, GLib starts a bus
+        # of its own (dbus-launch) inside every program's start-up.
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                    stdout=subprocess.PIPE, text=True) if sessionBus else None
+        self.busAddress = self.bus.stdout.readline().strip() if self.bus else None
         self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="korvalinde-bench-"))
         self.runs = 0
 
     def close(self):
         self.xvfb.terminate()
         self.xvfb.wait()
+        if self.bus:
+            self.bus.terminate()
+            self.bus.wait()
         self.server.shutdown()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
     def environment(self, extra):
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("WEBKIT_", "XDG_")) and k not in ("LOCALAPPDATA", "WAYLAND_DISPLAY")}
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("WEBKIT_", "XDG_"))
+               and k not in ("LOCALAPPDATA", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        if self.busAddress:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.busAddress
         self.runs += 1
         home = self.scratch / f"home-{self.runs}"  # a fresh profile every run
         home.mkdir()
@@ -336,6 +348,8 @@ def main():
     parser.add_argument("--linux", type=pathlib.Path, default=ROOT / "build" / "linux-dev")
     parser.add_argument("--windows", type=pathlib.Path, default=ROOT / "build" / "windows")
     parser.add_argument("--chromium", default="/usr/bin/chromium")
+    parser.add_argument("--no-session-bus", action="store_true",
+                        help="run the Linux programs without a session message bus, as on a bare server")
     parser.add_argument("--only", nargs="*", default=["size", "start", "memory", "overhead", "bridge", "wine"])
     options = parser.parse_args()
     wanted = set(options.only)
@@ -350,7 +364,7 @@ def main():
         print(f"size: {size:,} bytes, {SIZE_BUDGET - size:,} bytes below 200 KiB", flush=True)
 
     if wanted & {"start", "memory", "overhead", "bridge"}:
-        linux = Linux(options.linux.resolve(), options.chromium)
+        linux = Linux(options.linux.resolve(), options.chromium, not options.no_session_bus)
         try:
             if wanted & {"start", "memory"}:
                 start = Figure("Linux start -> first request for the page", "korvalinde", "chromium --app", "ms",

@@ -17,7 +17,7 @@ package_test_pkgs=(lintian appstream man-db)
 
 case "${1:-all}" in
   run)     wanted=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
-  package) wanted=("${build_pkgs[@]}" "${package_pkgs[@]}" g++-mingw-w64-x86-64-posix mingw-w64-tools
+  package) wanted=("${build_pkgs[@]}" "${package_pkgs[@]}" g++-mingw-w64-x86-64-win32 lld mingw-w64-tools
                    binutils-mingw-w64-x86-64 python3) ;;
   all)     wanted=("${build_pkgs[@]}" "${run_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}"
                    "${package_pkgs[@]}" "${package_test_pkgs[@]}") ;;
