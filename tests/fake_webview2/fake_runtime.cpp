@@ -9,6 +9,8 @@
 //   KORVALINDE_FAKE_WEBVIEW2_REFUSE             HRESULT the export returns at once
 //   KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT HRESULT of the environment completion
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT  HRESULT of the controller completion
+//   KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT       HRESULT of every creation of its kind after the
+//                                               first (a browser made again, a popup's)
 //   KORVALINDE_FAKE_WEBVIEW2_SYNC               1: completions run inside the call
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD    1: the controller waits until its parent window
 //                                               is gone, then answers E_ABORT as the runtime does;
@@ -95,6 +97,8 @@ struct MessageArgs {
   std::wstring source;
   std::wstring message;
 };
+
+HRESULT laterResult() { return hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT").value_or(S_OK); }
 
 // Every controller made, in order: the n-th is browser n of the log.
 std::vector<Controller*>& controllers() {
@@ -263,7 +267,7 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
       .number("tick", static_cast<long long>(GetTickCount64()))
       .write();
   if (address == nullptr) return E_INVALIDARG;
-  raiseNavigation(&self->base, address, false);
+  raiseNavigation(&self->base, address);
   showPage(self, address);
   return S_OK;
 }
@@ -272,7 +276,7 @@ HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
   Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
   if (html == nullptr) return E_INVALIDARG;
   self->source = L"about:blank";
-  raiseNavigation(&self->base, self->source, true);
+  raiseNavigation(&self->base, self->source, html);
   return S_OK;
 }
 
@@ -572,7 +576,9 @@ HRESULT STDMETHODCALLTYPE createController(Object*, HWND parent, void* handler) 
     abortOnceParentIsGone(ProgramObject{handler}, parent);
     return S_OK;
   }
-  const HRESULT result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
+  static int made = 0;
+  const HRESULT result =
+      ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
   later([program = ProgramObject{handler}, parent, result] {
     Controller* controller = SUCCEEDED(result) ? newController(parent) : nullptr;
     Entry entry("invoke");
@@ -666,7 +672,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   if (refusal) return *refusal;
   if (handler == nullptr) return E_POINTER;
   startRaisingEvents();
-  const HRESULT result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
+  static int made = 0;
+  const HRESULT result =
+      ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
   later([program = ProgramObject{handler}, result] {
     Object* environment = SUCCEEDED(result) ? newEnvironment() : nullptr;
     Entry("invoke")

@@ -175,6 +175,28 @@ class BrowserEvents(WineTestCase):
         self.assertEqual(len(named(log, "Reload")), 2)
         self.assertEqual(run.calls("MessageBoxW"), [])
 
+    def test_failures_while_making_a_browser_again(self):
+        # The environment made again after a crash fails: a late failure of
+        # that step. A popup's browser fails: the popup closes, nothing else.
+        run = self.started(self.begin("environment_again", KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT="80004005"))
+        self.raiseEvent(run, "processFailed 1 0")
+        self.assertCleanEnd(run, status=1)
+        self.assertEqual([l for l in run.programLines() if "failed" in l], ["Creating environment failed with 80004005"])
+
+        run = self.started(self.begin("popup_browser", KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT="80070005"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup 400 300")
+        settled = run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the request answered")
+        self.assertEqual((settled["handled"], settled["newWindow"]), (1, 0))
+        waitFor(lambda: len(self.windowsMade(run)) == 2, 15, "the popup window")
+        popup = self.windowsMade(run)[1].retval
+        waitFor(lambda: subprocess.run(["wine", str(WINDOW_PROBE), "close", f"{popup:x}"],
+                                       env=dict(run.env, WINEDEBUG="-all"), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, timeout=60).returncode == 3, 15,
+                "the popup window closed by itself")
+        self.closeMain(run)
+        self.assertCleanEnd(run)
+        self.assertEqual([l for l in run.programLines() if "failed" in l], [])
+
     def test_minimised_window_hides_the_browser(self):
         run = self.started(self.begin("minimised"))
         for command, visible in (("minimize", 0), ("restore", 1)):
