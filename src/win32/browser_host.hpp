@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,7 +113,8 @@ class BrowserHost {
     std::string text;
     std::string topLevelAddress;  // the sending document's, as WebView2 reports it
   };
-  std::vector<PageMessage> inbox_;
+  std::deque<PageMessage> inbox_;
+  bool noticePosted_ = false;   // a kPageMessagesWaiting is on its way
   ConnectionWatch connection_;  // idle unless watchConnection() was called
 };
 
