@@ -22,6 +22,10 @@ set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 # each COM handler (a template over its lambda) would carry a type name of a
 # few hundred bytes (6.5 KB in all). Exceptions keep the type data they need.
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-rtti")
+# Size before speed throughout (-Oz, not CMake's -Os): nothing in the shell is
+# hot enough to notice.
+set(CMAKE_C_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for size-optimised C builds")
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for size-optimised C++ builds")
 # One self-contained executable: no libstdc++ or libgcc DLL beside it (with the
 # win32 thread model there is no winpthread either).
 # Linked by LLVM's lld, which keeps less than GNU ld (36 KB on this program).

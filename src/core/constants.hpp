@@ -20,6 +20,8 @@ inline constexpr std::string_view kOpenExternalName = "klOpenExternal";
 inline constexpr unsigned kWindowWidth = 1320;
 inline constexpr unsigned kWindowHeight = 860;
 inline constexpr unsigned kWindowIconId = 1;
+// The smallest width and height of a page's area that window.open may ask for.
+inline constexpr unsigned kPopupMinimumSide = 100;
 
 // The missing-runtime message box: OK button with the warning icon
 // (MB_OK | MB_ICONWARNING), and where the runtime can be downloaded.
@@ -38,6 +40,13 @@ std::string missingRuntimeMessage();
 inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";
 inline constexpr std::string_view kControllerFailedText = "Creating controller failed with ";
 inline constexpr int kLateFailureStatus = 1;
+// A browser process that died once recoveries ran out, with the engine's
+// reason as the code.
+inline constexpr std::string_view kProcessFailedText = "Browser process failed with ";
+
+// A crashed browser is brought back at most this often within this period.
+inline constexpr std::size_t kMaxRecoveries = 3;
+inline constexpr std::chrono::seconds kRecoveryPeriod{60};
 
 // Pages may have the desktop open this many addresses within this period;
 // further ones are dropped until the oldest of them is that long ago.

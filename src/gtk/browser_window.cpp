@@ -68,6 +68,7 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   g_signal_connect(view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view(), "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view(), "close", G_CALLBACK(onClose), this);
+  g_signal_connect(view(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   g_signal_connect(view(), "load-failed", G_CALLBACK(onLoadFailed), nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view()));
 }
@@ -171,6 +172,14 @@ void BrowserWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptR
   g_autofree char* text = jsc_value_to_string(value);
   const char* address = webkit_web_view_get_uri(window->view());
   window->owner_.pageMessage(text, address ? address : "");
+}
+
+// Only the program itself could end the process on purpose, and it never does.
+void BrowserWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    auto* window = static_cast<BrowserWindow*>(self);
+    window->owner_.webProcessTerminated(*window, reason);
+  }
 }
 
 }  // namespace korvalinde

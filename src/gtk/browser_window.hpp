@@ -36,6 +36,8 @@ class WindowOwner {
   // A document in `window` posted a bridge message; `topLevelAddress` is the
   // view's address as WebKit reported it when the message arrived.
   virtual void pageMessage(std::string message, std::string topLevelAddress) = 0;
+  // The web process behind `window` crashed or was ended for its memory use.
+  virtual void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) = 0;
 
  protected:
   ~WindowOwner() = default;
@@ -85,6 +87,7 @@ class BrowserWindow {
   static void onClose(WebKitWebView*, gpointer self);
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer);
   static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
   WindowOwner& owner_;
   // Each view its own, so that a message says which view it came from.

@@ -15,8 +15,11 @@
 
 #include "bridge.hpp"
 #include "browser_window.hpp"
+#include "constants.hpp"
+#include "late_failure.hpp"
 #include "placement.hpp"
 #include "reconnection_gtk.hpp"
+#include "recovery.hpp"
 
 namespace korvalinde {
 namespace {
@@ -143,6 +146,7 @@ class GtkView final : public View, private WindowOwner {
     destroy();
     if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
     if (idle_ != 0) g_source_remove(idle_);
+    if (recovery_ != 0) g_source_remove(recovery_);
   }
 
   GtkView(const GtkView&) = delete;
@@ -224,6 +228,34 @@ class GtkView final : public View, private WindowOwner {
     popups_.remove_if([&window](const std::unique_ptr<BrowserWindow>& popup) { return popup.get() == &window; });
   }
 
+  // Every window of the shared web process reports its end; one recovery
+  // brings them all back, from the main loop once all have reported.
+  void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) override {
+    crashed_.push_back(&window);
+    crashReason_ = reason;
+    if (recovery_ == 0) recovery_ = g_idle_add(onRecover, this);
+  }
+
+  static gboolean onRecover(gpointer self) {
+    auto* shell = static_cast<GtkView*>(self);
+    shell->recovery_ = 0;
+    if (!shell->recoveries_.allow()) endWithLateFailure(kProcessFailedText, shell->crashReason_);
+    std::vector<BrowserWindow*> crashed;
+    crashed.swap(shell->crashed_);
+    for (BrowserWindow* window : crashed) {
+      if (shell->isOpen(window)) webkit_web_view_reload(window->view());
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  bool isOpen(const BrowserWindow* window) const {
+    if (window == main_.get()) return main_->open();
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+      if (popup.get() == window) return popup->open();
+    }
+    return false;
+  }
+
   static void onReadyToShow(WebKitWebView* view, gpointer self) {
     auto* shell = static_cast<GtkView*>(self);
     for (const std::unique_ptr<BrowserWindow>& popup : shell->popups_) {
@@ -283,6 +315,10 @@ class GtkView final : public View, private WindowOwner {
   GdkDisplay* ignoreXErrors_ = nullptr;
   std::deque<PageMessage> inbox_;
   guint idle_ = 0;
+  RecoveryLimit recoveries_;
+  std::vector<BrowserWindow*> crashed_;  // awaiting the recovery below
+  WebKitWebProcessTerminationReason crashReason_ = WEBKIT_WEB_PROCESS_CRASHED;
+  guint recovery_ = 0;
   bool shown_ = false;
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window

@@ -3,12 +3,10 @@
 #pragma once
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "com.hpp"
-#include "constants.hpp"
+#include "late_failure.hpp"
 
 namespace korvalinde::win32 {
 
@@ -24,32 +22,16 @@ struct Completion {
 // WebView2 failed after it had taken the request: nothing the program could
 // show would help, so say what failed and end here.
 [[noreturn]] inline void failLate(std::string_view text, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "%08lx", static_cast<unsigned long>(result));
-  std::fprintf(stderr, "%.*s%s\n", static_cast<int>(text.size()), text.data(), code);
-  std::fflush(stderr);
-  std::exit(kLateFailureStatus);
+  endWithLateFailure(text, static_cast<unsigned long>(result));
 }
 
-// Dispatches the thread's messages until `ready` holds. A WM_QUIT met on the
-// way is put back afterwards, for the message loop to see.
+// Dispatches the thread's messages until `ready(context)` holds. A WM_QUIT
+// met on the way is put back afterwards, for the message loop to see.
+void pumpMessagesUntil(bool (*ready)(const void* context), const void* context);
+
 template <typename Ready>
 void pumpMessagesUntil(const Ready& ready) {
-  bool quit = false;
-  WPARAM quitCode = 0;
-  MSG message;
-  while (!ready()) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == -1) break;  // only for a bad window filter, and there is none
-    if (got == 0) {
-      quit = true;
-      quitCode = message.wParam;
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  pumpMessagesUntil([](const void* context) { return (*static_cast<const Ready*>(context))(); }, &ready);
 }
 
 // For calls whose failure leaves nothing to do; each caller says why.

@@ -1,38 +1,38 @@
-// Start reading at BrowserHost::create: the controller, then what the window
-// and the shell ask of it.
+// Start reading at BrowserHost::startCreating: the controller, then what the
+// window and the shell ask of it, then the engine's events.
 #include "browser_host.hpp"
 
 #include "async_wait.hpp"
-#include "constants.hpp"
 #include "text.hpp"
 
 namespace korvalinde::win32 {
 
-bool BrowserHost::create(ICoreWebView2Environment& environment, HWND window) {
-  auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
+void BrowserHost::startCreating(ICoreWebView2Environment& environment, HWND window) {
+  window_ = window;
+  creating_ = true;
   const auto handler = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      [completion](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-        if (completion->done) return S_OK;  // only the first answer counts
-        completion->done = true;
-        completion->result = result;
-        completion->value = controller;
+      [link = link_](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        // Closed meanwhile, or answered before: nothing waits for this any more.
+        if (link->host && link->host->creating_) link->host->finishCreating(result, controller);
         return S_OK;
       });
   const HRESULT started = environment.CreateCoreWebView2Controller(window, handler.Get());
-  if (FAILED(started)) {
-    completion->done = true;
-    failLate(kControllerFailedText, started);
-  }
-  pumpMessagesUntil([&completion] { return completion->done; });
-  // Closed meanwhile: WebView2 answers E_ABORT, which is no failure of its own.
-  if (!IsWindow(window)) return false;
-  HRESULT result = completion->done ? completion->result : E_ABORT;
-  if (SUCCEEDED(result) && !completion->value) result = E_POINTER;
-  if (SUCCEEDED(result)) result = completion->value->get_CoreWebView2(&webView_);
+  // Refused at once: any answer still to come is ignored.
+  if (FAILED(started) && creating_) finishCreating(started, nullptr);
+}
+
+void BrowserHost::finishCreating(HRESULT result, ICoreWebView2Controller* controller) {
+  creating_ = false;
+  ComPtr<ICoreWebView2Controller> kept{controller};
+  if (SUCCEEDED(result) && !kept) result = E_POINTER;
+  if (SUCCEEDED(result)) result = kept->get_CoreWebView2(&webView_);
   if (SUCCEEDED(result) && !webView_) result = E_POINTER;
-  if (FAILED(result)) failLate(kControllerFailedText, result);
-  controller_.Swap(completion->value);
-  return true;
+  if (SUCCEEDED(result)) {
+    controller_.Swap(kept);
+  } else {
+    webView_.Reset();
+  }
+  events_.browserCreated(*this, result);
 }
 
 void BrowserHost::switchOffDeveloperFeatures() {
@@ -53,6 +53,11 @@ void BrowserHost::fitTo(HWND window) {
   ignoreFailure(controller_->put_Bounds(client));
 }
 
+void BrowserHost::setVisible(bool visible) {
+  // Refused: the browser keeps rendering unseen, or stays blank until the next change.
+  if (controller_) ignoreFailure(controller_->put_IsVisible(visible ? TRUE : FALSE));
+}
+
 bool BrowserHost::moveFocus() {
   return controller_ && SUCCEEDED(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
 }
@@ -62,17 +67,42 @@ void BrowserHost::parentMoved() {
   if (controller_) ignoreFailure(controller_->NotifyParentWindowPositionChanged());
 }
 
-bool BrowserHost::listenToPage(HWND window) {
+bool BrowserHost::listen(bool closableByPage) {
   if (listening_) return true;
   if (!webView_) return false;
-  const auto handler = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
+  const auto pageMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
         queuePageMessage(args);
         return S_OK;
       });
-  if (FAILED(webView_->add_WebMessageReceived(handler.Get(), &pageMessageToken_))) return false;
-  window_ = window;
+  // Not removed one by one: closing the controller lets go of every handler.
+  EventRegistrationToken token{};
+  if (FAILED(webView_->add_WebMessageReceived(pageMessage.Get(), &token))) return false;
   listening_ = true;
+
+  // Each of the following may be refused by a runtime in trouble; the
+  // browser then keeps WebView2's own handling of that event.
+  const auto newWindow = makeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+        if (args) events_.newWindowRequested(*this, *args);
+        return S_OK;
+      });
+  ignoreFailure(webView_->add_NewWindowRequested(newWindow.Get(), &token));
+  const auto failure = makeHandler<ICoreWebView2ProcessFailedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+        reportFailure(args);
+        return S_OK;
+      });
+  ignoreFailure(webView_->add_ProcessFailed(failure.Get(), &token));
+  if (closableByPage) {
+    // Closed from the message loop: the controller must not close inside its own event.
+    const auto closeRequest =
+        makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+          if (IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
+          return S_OK;
+        });
+    ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
+  }
   return true;
 }
 
@@ -87,7 +117,7 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
   // A sender whose address cannot be had counts as a page of another origin.
   std::string sender;
   if (SUCCEEDED(args->get_Source(source.put())) && source.get()) sender = u8(narrowView(source.get()));
-  pageMessages_.push_back({u8(narrowView(text.get())), std::move(sender)});
+  inbox_.push_back({u8(narrowView(text.get())), std::move(sender)});
   // The call runs from the message loop, not in this handler: a bound function
   // may wait or show a window, which would re-enter WebView2.
   // Should the thread's queue be full, the next message's notice takes this one along.
@@ -95,11 +125,29 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
 }
 
 void BrowserHost::answerPageMessages() {
-  while (!pageMessages_.empty()) {
-    const PageMessage message = std::move(pageMessages_.front());
-    pageMessages_.pop_front();
+  while (!inbox_.empty()) {
+    const PageMessage message = std::move(inbox_.front());
+    inbox_.pop_front();
     if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) runScript(*script);
   }
+}
+
+// Recovery creates browsers, which waits on the message loop: posted.
+void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (!args || FAILED(args->get_ProcessFailedKind(&kind))) return;  // nothing known to mend
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      if (browserExited_) return;  // told once is enough
+      browserExited_ = true;
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      break;
+    default:
+      return;  // helper processes (GPU, utility, frames): WebView2 restarts those itself
+  }
+  if (IsWindow(window_)) PostMessageW(window_, kBrowserFailed, static_cast<WPARAM>(kind), 0);
 }
 
 void BrowserHost::runScript(const std::string& script) {
@@ -116,14 +164,13 @@ void BrowserHost::runScript(const std::string& script) {
 void BrowserHost::addScript(std::string_view script) {
   const auto code = u16(script);
   if (!webView_ || !code) return;  // no view to add to, or text no document could hold
-  const auto pending = pendingScripts_;
   const auto settled = std::make_shared<bool>(false);
-  const auto finish = [pending, settled] {
+  const auto finish = [link = link_, settled] {
     if (*settled) return;
     *settled = true;
-    --*pending;
+    scriptFinished(*link);
   };
-  ++*pending;
+  ++link_->pendingScripts;
   // A script that failed to be added cannot be retried with better luck; the
   // page then lacks it, which navigation must not wait for.
   const auto handler = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
@@ -134,11 +181,31 @@ void BrowserHost::addScript(std::string_view script) {
   if (FAILED(webView_->AddScriptToExecuteOnDocumentCreated(wide(*code), handler.Get()))) finish();
 }
 
+void BrowserHost::scriptFinished(Link& link) {
+  BrowserHost* host = link.host;
+  if (--link.pendingScripts != 0 || !host || !host->awaitingScripts_) return;
+  host->awaitingScripts_ = false;
+  host->events_.scriptsSettled(*host);
+}
+
+void BrowserHost::whenScriptsSettled() {
+  if (link_->pendingScripts == 0) {
+    events_.scriptsSettled(*this);
+  } else {
+    awaitingScripts_ = true;
+  }
+}
+
 void BrowserHost::navigate(std::string_view address) {
   const auto target = u16(address);
   if (!webView_ || !target) return;
   // Refused: the window stays empty; there is no other address to try.
   ignoreFailure(webView_->Navigate(wide(*target)));
+}
+
+void BrowserHost::reload() {
+  // Refused: the page stays as the crash left it; the next failure tries again.
+  if (webView_) ignoreFailure(webView_->Reload());
 }
 
 void BrowserHost::watchConnection(HWND window) {
@@ -148,15 +215,23 @@ void BrowserHost::watchConnection(HWND window) {
 
 void BrowserHost::close() {
   connection_.stop();
+  // Handlers still to answer belong to this browser; a new one starts afresh.
+  const bool wasCreating = creating_;
+  const bool wasAwaiting = awaitingScripts_;
+  creating_ = awaitingScripts_ = false;
+  link_->host = nullptr;
+  link_ = std::make_shared<Link>(Link{this});
   if (controller_) {
-    // Failures below mean the browser is already gone; releasing is all that is left.
-    if (listening_ && webView_) ignoreFailure(webView_->remove_WebMessageReceived(pageMessageToken_));
-    ignoreFailure(controller_->Close());
+    ignoreFailure(controller_->Close());  // fails only for a browser already gone
   }
   listening_ = false;
+  browserExited_ = false;
   webView_.Reset();
   controller_.Reset();
-  pageMessages_.clear();
+  inbox_.clear();
+  // Whoever waited hears now, with no browser left.
+  if (wasCreating) events_.browserCreated(*this, E_ABORT);
+  if (wasAwaiting) events_.scriptsSettled(*this);
 }
 
 }  // namespace korvalinde::win32

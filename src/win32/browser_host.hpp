@@ -1,6 +1,7 @@
 // One WebView2 browser inside one of the program's windows: its controller,
-// settings, document-creation scripts, the bridge's page messages, focus and
-// bounds. The environment it is created from belongs to the shell.
+// settings, document-creation scripts, the bridge's page messages, the
+// engine's events, focus, visibility and bounds. The environment it is
+// created from belongs to the shell.
 #pragma once
 #include <windows.h>
 
@@ -16,35 +17,63 @@
 
 namespace korvalinde::win32 {
 
-// Posted to the host's window when page messages wait in its queue; the
-// window hands it back to answerPageMessages().
-constexpr UINT kPageMessagesWaiting = WM_APP + 1;
+// Posted to the host's window, which hands them back from the message loop.
+constexpr UINT kPageMessagesWaiting = WM_APP + 1;  // to answerPageMessages()
+constexpr UINT kBrowserFailed = kRetryNow + 1;     // wParam: the COREWEBVIEW2_PROCESS_FAILED_KIND
+
+class BrowserHost;
+
+class HostEvents {
+ public:
+  // A page in `opener` asks for a new window. Runs inside WebView2's event:
+  // take a deferral for anything that has to wait.
+  virtual void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) = 0;
+  // The controller creation that startCreating() began has ended: S_OK, the
+  // runtime's failure, or E_ABORT when the host closed first.
+  virtual void browserCreated(BrowserHost& host, HRESULT result) = 0;
+  // After whenScriptsSettled(): every script added is in effect, or the host
+  // closed first (webView() is null then).
+  virtual void scriptsSettled(BrowserHost& host) = 0;
+
+ protected:
+  ~HostEvents() = default;
+};
 
 class BrowserHost {
  public:
-  // Calls from this browser's pages go to `bridge`, which outlives the host.
-  explicit BrowserHost(Bridge& bridge) : bridge_(bridge) {}
+  // Calls from this browser's pages go to `bridge`; both outlive the host.
+  BrowserHost(Bridge& bridge, HostEvents& events) : bridge_(bridge), events_(events) {}
   ~BrowserHost() { close(); }
   BrowserHost(const BrowserHost&) = delete;
   BrowserHost& operator=(const BrowserHost&) = delete;
 
-  // Creates the controller in `window`, waiting from the message loop. False
-  // when the window was closed meanwhile; a late failure ends the program.
-  bool create(ICoreWebView2Environment& environment, HWND window);
+  // Starts creating the controller in `window`; browserCreated() follows from
+  // the message loop, or at once from a runtime that answers inside the call.
+  void startCreating(ICoreWebView2Environment& environment, HWND window);
   bool created() const { return controller_ != nullptr; }
+  ICoreWebView2* webView() const { return webView_.Get(); }
 
   void switchOffDeveloperFeatures();
   void fitTo(HWND window);
+  void setVisible(bool visible);
   bool moveFocus();
   void parentMoved();
 
-  // Page messages reach the bridge, posted through `window`.
-  bool listenToPage(HWND window);
+  // Page messages, new-window requests and process failures; window.close()
+  // closes the window only when `closableByPage`. False when the bridge's
+  // messages cannot be had.
+  bool listen(bool closableByPage);
   void answerPageMessages();
-  // In every document created from now on; in effect once scriptsPending() is false.
+  // In every document created from now on.
   void addScript(std::string_view script);
-  bool scriptsPending() const { return *pendingScripts_ != 0; }
+  // Every script added so far is in effect (or failed to be added).
+  bool scriptsPending() const { return link_->pendingScripts != 0; }
+  // Asks for scriptsSettled() once no script is pending (at once if none is).
+  void whenScriptsSettled();
   void navigate(std::string_view address);
+  void reload();
+  // The browser process behind this host has exited.
+  bool browserExited() const { return browserExited_; }
 
   // Shows the program's page when the application cannot be reached, and
   // retries: on the retry timer and message of `window`, and on activation.
@@ -56,24 +85,35 @@ class BrowserHost {
   void close();
 
  private:
+  // What the completion handlers, which can outlive the host, reach it by;
+  // cut when the host closes.
+  struct Link {
+    BrowserHost* host = nullptr;
+    int pendingScripts = 0;
+  };
+
+  void finishCreating(HRESULT result, ICoreWebView2Controller* controller);
+  static void scriptFinished(Link& link);
   void queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void reportFailure(ICoreWebView2ProcessFailedEventArgs* args);
   void runScript(const std::string& script);
 
   Bridge& bridge_;
-  HWND window_ = nullptr;  // where page messages are posted
+  HostEvents& events_;
+  HWND window_ = nullptr;  // where this host's notices are posted
+  std::shared_ptr<Link> link_ = std::make_shared<Link>(Link{this});
+  bool creating_ = false;
+  bool awaitingScripts_ = false;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webView_;
   bool listening_ = false;
-  EventRegistrationToken pageMessageToken_{};
+  bool browserExited_ = false;
   struct PageMessage {
     std::string text;
     std::string topLevelAddress;  // the sending document's, as WebView2 reports it
   };
-  std::deque<PageMessage> pageMessages_;
+  std::deque<PageMessage> inbox_;
   ConnectionWatch connection_;  // idle unless watchConnection() was called
-  // Document-creation scripts added but not yet in effect; shared with their
-  // completion handlers.
-  std::shared_ptr<int> pendingScripts_ = std::make_shared<int>(0);
 };
 
 }  // namespace korvalinde::win32

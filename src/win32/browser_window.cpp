@@ -14,7 +14,7 @@ constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
 }  // namespace
 
 BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner)
-    : owner_(owner), host_(bridge), keepFocus_(options.keepFocus) {
+    : owner_(owner), host_(bridge, owner), keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
   const auto icon = static_cast<HICON>(
@@ -51,6 +51,14 @@ void BrowserWindow::takeFocus() {
   if (keepFocus_ && window_ && GetFocus() == window_) host_.moveFocus();
 }
 
+void BrowserWindow::fitBrowser() {
+  if (!window_) return;
+  host_.fitTo(window_);
+  if (minimised_) host_.setVisible(false);
+  // The window was activated before the browser existed to take the focus.
+  takeFocus();
+}
+
 LRESULT CALLBACK BrowserWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -63,6 +71,17 @@ LRESULT CALLBACK BrowserWindow::windowProcedure(HWND window, UINT message, WPARA
 LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
+      // A minimised window shows nothing: WebView2 asks its hosts to stop
+      // the browser rendering then.
+      if (wParam == SIZE_MINIMIZED) {
+        minimised_ = true;
+        host_.setVisible(false);
+        break;
+      }
+      if (minimised_) {
+        minimised_ = false;
+        host_.setVisible(true);
+      }
       host_.fitTo(window);
       break;
     case WM_MOVE:
@@ -85,6 +104,9 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
     case kPageMessagesWaiting:
       host_.answerPageMessages();
       return 0;
+    case kBrowserFailed:
+      owner_.browserFailed(*this, static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(wParam));
+      return 0;
     case WM_DESTROY:
       owner_.windowDestroyed(*this);
       return 0;
@@ -93,6 +115,10 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
       window_ = nullptr;
       break;
     default:
+      if (message >= kOwnerMessages && message <= 0xBFFF) {
+        owner_.ownerMessage(*this, message);
+        return 0;
+      }
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);

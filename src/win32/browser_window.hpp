@@ -11,11 +11,19 @@ namespace korvalinde::win32 {
 
 class BrowserWindow;
 
-class WindowOwner {
+// Messages from kOwnerMessages on are the window owner's.
+constexpr UINT kOwnerMessages = WM_APP + 16;
+
+class WindowOwner : public HostEvents {
  public:
   // `window` is being destroyed (by the user, a page or the program); its
-  // browser still exists and its handle is still valid.
+  // browser still exists and its handle is still valid. The window object
+  // must outlive this call.
   virtual void windowDestroyed(BrowserWindow& window) = 0;
+  // The window's browser reported a failed process; from the message loop.
+  virtual void browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) = 0;
+  // A message of the owner's own (kOwnerMessages and up) reached `window`.
+  virtual void ownerMessage(BrowserWindow& window, UINT message) = 0;
 
  protected:
   ~WindowOwner() = default;
@@ -34,6 +42,8 @@ class BrowserWindow {
 
   // Moves the keyboard focus into the browser if the window has it.
   void takeFocus();
+  // Bounds, visibility and focus for a browser that has just been created.
+  void fitBrowser();
   // Destroys the window, then closes its browser; no effect once gone.
   void destroy();
 
@@ -45,6 +55,7 @@ class BrowserWindow {
   BrowserHost host_;
   HWND window_ = nullptr;
   bool keepFocus_ = false;
+  bool minimised_ = false;
 };
 
 }  // namespace korvalinde::win32

@@ -23,6 +23,19 @@ inline std::u16string_view narrowView(const wchar_t* text) {
   return text ? std::u16string_view(reinterpret_cast<const char16_t*>(text)) : std::u16string_view();
 }
 
+// QueryInterface of a handler that is `self` for IUnknown and for `own`; one
+// copy for every handler type.
+[[gnu::noinline]] inline HRESULT queryHandler(IUnknown* self, REFIID iid, REFIID own, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, own)) {
+    *object = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
 // An IUnknown + Invoke object over a callable, for the completion and event
 // handlers WebView2 calls back. The Invoke signature comes from the interface.
 template <typename Interface, typename Function, typename Member = decltype(&Interface::Invoke)>
@@ -36,14 +49,7 @@ class Handler<Interface, Function, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)
   Handler& operator=(const Handler&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(Interface))) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return queryHandler(this, iid, __uuidof(Interface), object);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override {

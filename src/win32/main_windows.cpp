@@ -9,8 +9,8 @@ int main() {
   // COM refuse, the environment is refused too and the user is told the
   // runtime is missing, which is as close to the cause as the program gets.
   const korvalinde::win32::ScopedComApartment apartment(COINIT_APARTMENTTHREADED);
-  korvalinde::win32::Win32Shell shell;
   korvalinde::win32::Win32System system;
   korvalinde::PageOpener pages{system};
+  korvalinde::win32::Win32Shell shell(pages);
   return korvalinde::startUp(shell, system, pages);
 }

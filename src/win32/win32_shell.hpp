@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 
+#include "opener.hpp"
 #include "shell.hpp"
 
 namespace korvalinde::win32 {
@@ -10,7 +11,8 @@ class WebView2View;
 
 class Win32Shell final : public WindowShell {
  public:
-  Win32Shell();
+  // New windows that leave the application go to `pages`, which outlives the shell.
+  explicit Win32Shell(PageOpener& pages);
   ~Win32Shell() override;
   Win32Shell(const Win32Shell&) = delete;
   Win32Shell& operator=(const Win32Shell&) = delete;
@@ -18,6 +20,7 @@ class Win32Shell final : public WindowShell {
   std::unique_ptr<View> create(const WindowOptions& options) override;
 
  private:
+  PageOpener& pages_;
   // A window whose browser could not be embedded stays on screen, empty,
   // behind the missing-runtime message until the program ends.
   std::unique_ptr<WebView2View> emptyWindow_;

@@ -21,11 +21,19 @@ struct Object {
   const char* interfaceName;
   const char* const* slotNames;  // for the log, indexed by slot
   const GUID* iid;
-  LONG references = 1;                                     // the program's references; the fake's own are not counted
+  int view = 0;         // which browser, for the log: 1 for the first controller and its web view
+  LONG references = 1;  // the program's references; the fake's own are not counted
   std::map<std::string, std::map<INT64, void*>> handlers;  // event name -> token -> program's handler
 };
 
 using Table = std::vector<void*>;
+
+// A log line for a call on `self`, naming its browser when it has one.
+inline Entry objectEntry(std::string_view call, const Object* self) {
+  Entry entry(call);
+  if (self->view != 0) entry.number("view", self->view);
+  return entry;
+}
 
 template <typename Function>
 void setSlot(Table& table, std::size_t slot, Function function) {
@@ -69,7 +77,7 @@ void releaseHandlers(Object* self);
 template <std::size_t Slot>
 HRESULT STDMETHODCALLTYPE addEvent(Object* self, void* handler, EventRegistrationToken* token) {
   static INT64 nextToken = 1;
-  Entry(self->slotNames[Slot]).field("handler", handler ? "true" : "false").write();
+  objectEntry(self->slotNames[Slot], self).field("handler", handler ? "true" : "false").write();
   if (handler == nullptr || token == nullptr) return E_POINTER;
   const INT64 value = nextToken++;
   self->handlers[eventName(self, Slot)][value] = handler;
@@ -80,7 +88,7 @@ HRESULT STDMETHODCALLTYPE addEvent(Object* self, void* handler, EventRegistratio
 
 template <std::size_t Slot>
 HRESULT STDMETHODCALLTYPE removeEvent(Object* self, EventRegistrationToken token) {
-  Entry(self->slotNames[Slot + 1]).number("token", token.value).write();
+  objectEntry(self->slotNames[Slot + 1], self).number("token", token.value).write();
   auto& registered = self->handlers[eventName(self, Slot)];
   const auto found = registered.find(token.value);
   if (found == registered.end()) return E_INVALIDARG;

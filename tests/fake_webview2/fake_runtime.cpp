@@ -9,10 +9,16 @@
 //   KORVALINDE_FAKE_WEBVIEW2_REFUSE             HRESULT the export returns at once
 //   KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT HRESULT of the environment completion
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT  HRESULT of the controller completion
+//   KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT       HRESULT of every creation of its kind after the
+//                                               first (a browser made again, a popup's)
 //   KORVALINDE_FAKE_WEBVIEW2_SYNC               1: completions run inside the call
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD    1: the controller waits until its parent window
-//                                               is gone, then answers E_ABORT as the runtime does
-//   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "name <JSON argument array>"
+//                                               is gone, then answers E_ABORT as the runtime does;
+//                                               never: it never answers
+//   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "name <JSON argument array>", posted by
+//                                               every page the program shows
+//   KORVALINDE_FAKE_WEBVIEW2_EVENTS             a file of events to raise, read while the
+//                                               program runs (raised_events.hpp)
 //   KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS   see navigation.hpp
 #include <windows.h>
 
@@ -25,6 +31,7 @@
 #include "call_log.hpp"
 #include "com_object.hpp"
 #include "navigation.hpp"
+#include "raised_events.hpp"
 #include "slot_names.hpp"
 #include "task_queue.hpp"
 
@@ -72,6 +79,7 @@ struct WebView {
   std::vector<std::wstring> scripts;
   std::wstring source = L"about:blank";
   bool navigated = false;
+  int scriptsInFlight = 0;  // added, completion not yet called
 };
 
 struct Controller {
@@ -90,6 +98,14 @@ struct MessageArgs {
   std::wstring message;
 };
 
+HRESULT laterResult() { return hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT").value_or(S_OK); }
+
+// Every controller made, in order: the n-th is browser n of the log.
+std::vector<Controller*>& controllers() {
+  static auto* made = new std::vector<Controller*>;
+  return *made;
+}
+
 Settings* newSettings();
 WebView* newWebView();
 Controller* newController(HWND parent);
@@ -99,7 +115,7 @@ MessageArgs* newMessageArgs(std::wstring source, std::wstring message);
 
 template <std::size_t Index>
 HRESULT STDMETHODCALLTYPE getSetting(Settings* self, BOOL* value) {
-  Entry(kSettingsSlots[3 + 2 * Index]).write();
+  objectEntry(kSettingsSlots[3 + 2 * Index], &self->base).write();
   if (value == nullptr) return E_POINTER;
   *value = self->values[Index];
   return S_OK;
@@ -107,7 +123,7 @@ HRESULT STDMETHODCALLTYPE getSetting(Settings* self, BOOL* value) {
 
 template <std::size_t Index>
 HRESULT STDMETHODCALLTYPE putSetting(Settings* self, BOOL value) {
-  Entry(kSettingsSlots[4 + 2 * Index]).number("value", value).write();
+  objectEntry(kSettingsSlots[4 + 2 * Index], &self->base).number("value", value).write();
   self->values[Index] = value;
   return S_OK;
 }
@@ -203,11 +219,11 @@ std::string bridgeMessage(const std::string& call, unsigned id, const std::strin
 
 void postPageMessage(WebView* self, std::string message) {
   later([self, message = std::move(message)] {
-    Entry("postMessage").text("message", message).write();
+    objectEntry("postMessage", &self->base).text("message", message).write();
     auto* args = newMessageArgs(self->source, wide(message));
     const auto registered = self->base.handlers["WebMessageReceived"];  // a copy: handlers may change meanwhile
     for (const auto& [token, handler] : registered) {
-      Entry("invoke").text("handler", "WebMessageReceived").write();
+      objectEntry("invoke", &self->base).text("handler", "WebMessageReceived").write();
       ProgramObject{handler}.invoke(static_cast<void*>(self), static_cast<void*>(args));
     }
     release(&args->base);
@@ -217,10 +233,11 @@ void postPageMessage(WebView* self, std::string message) {
 // ---- ICoreWebView2 -------------------------------------------------------------
 
 HRESULT STDMETHODCALLTYPE getSettings(WebView* self, void** settings) {
-  Entry("get_Settings").write();
+  objectEntry("get_Settings", &self->base).write();
   if (settings == nullptr) return E_POINTER;
   if (self->settings == nullptr) {
     self->settings = newSettings();
+    self->settings->base.view = self->base.view;
   } else {
     addRef(&self->settings->base);
   }
@@ -235,15 +252,23 @@ HRESULT STDMETHODCALLTYPE getSource(WebView* self, LPWSTR* source) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
-  Entry("Navigate").text("address", address).number("tick", static_cast<long long>(GetTickCount64())).write();
-  if (address == nullptr) return E_INVALIDARG;
-  self->source = address;
-  raiseNavigation(&self->base, address, false);
-  if (self->navigated) return S_OK;
+// The first page a web view shows plays the page calls.
+void showPage(WebView* self, std::wstring address) {
+  self->source = std::move(address);
+  if (self->navigated) return;
   self->navigated = true;
   unsigned id = 1;
   for (const auto& call : pageCalls()) postPageMessage(self, bridgeMessage(call, id++, pageToken(self)));
+}
+
+HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
+  objectEntry("Navigate", &self->base)
+      .text("address", address)
+      .number("tick", static_cast<long long>(GetTickCount64()))
+      .write();
+  if (address == nullptr) return E_INVALIDARG;
+  raiseNavigation(&self->base, address, false);
+  showPage(self, address);
   return S_OK;
 }
 
@@ -256,13 +281,18 @@ HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
 }
 
 HRESULT STDMETHODCALLTYPE addScript(WebView* self, LPCWSTR script, void* handler) {
-  Entry("AddScriptToExecuteOnDocumentCreated").text("script", script).write();
+  objectEntry("AddScriptToExecuteOnDocumentCreated", &self->base).text("script", script).write();
   if (script == nullptr) return E_INVALIDARG;
   self->scripts.emplace_back(script);
   const std::wstring id = std::to_wstring(self->scripts.size());
   if (handler == nullptr) return S_OK;
-  later([program = ProgramObject{handler}, id] {
-    Entry("invoke").text("handler", "AddScriptToExecuteOnDocumentCreatedCompleted").text("id", id.c_str()).write();
+  ++self->scriptsInFlight;
+  later([self, program = ProgramObject{handler}, id] {
+    --self->scriptsInFlight;
+    objectEntry("invoke", &self->base)
+        .text("handler", "AddScriptToExecuteOnDocumentCreatedCompleted")
+        .text("id", id.c_str())
+        .write();
     program.invoke(S_OK, id.c_str());
   });
   return S_OK;
@@ -273,8 +303,8 @@ HRESULT STDMETHODCALLTYPE removeScript(WebView*, LPCWSTR id) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE executeScript(WebView*, LPCWSTR script, void* handler) {
-  Entry("ExecuteScript").text("script", script).write();
+HRESULT STDMETHODCALLTYPE executeScript(WebView* self, LPCWSTR script, void* handler) {
+  objectEntry("ExecuteScript", &self->base).text("script", script).write();
   if (handler == nullptr) return S_OK;
   later([program = ProgramObject{handler}] {
     Entry("invoke").text("handler", "ExecuteScriptCompleted").write();
@@ -309,8 +339,8 @@ HRESULT STDMETHODCALLTYPE getFalse(WebView*, BOOL* value) {
 }
 
 template <std::size_t Slot>
-HRESULT STDMETHODCALLTYPE plainCall(WebView*) {
-  Entry(kWebViewSlots[Slot]).write();
+HRESULT STDMETHODCALLTYPE plainCall(WebView* self) {
+  objectEntry(kWebViewSlots[Slot], &self->base).write();
   return S_OK;
 }
 
@@ -381,7 +411,7 @@ HRESULT STDMETHODCALLTYPE getIsVisible(Controller* self, BOOL* visible) {
 }
 
 HRESULT STDMETHODCALLTYPE putIsVisible(Controller* self, BOOL visible) {
-  Entry("put_IsVisible").number("value", visible).write();
+  objectEntry("put_IsVisible", &self->base).number("value", visible).write();
   self->visible = visible;
   return S_OK;
 }
@@ -395,7 +425,10 @@ HRESULT STDMETHODCALLTYPE getBounds(Controller* self, RECT* bounds) {
 
 // A RECT passed by value arrives as the address of the caller's copy.
 HRESULT STDMETHODCALLTYPE putBounds(Controller* self, const RECT* bounds) {
-  Entry("put_Bounds").field("rect", jsonRect(*bounds)).field("client", jsonRect(clientRect(self->parent))).write();
+  objectEntry("put_Bounds", &self->base)
+      .field("rect", jsonRect(*bounds))
+      .field("client", jsonRect(clientRect(self->parent)))
+      .write();
   self->bounds = *bounds;
   return S_OK;
 }
@@ -424,8 +457,8 @@ HRESULT STDMETHODCALLTYPE setBoundsAndZoomFactor(Controller* self, const RECT* b
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE moveFocus(Controller*, int reason) {
-  Entry("MoveFocus").number("reason", reason).write();
+HRESULT STDMETHODCALLTYPE moveFocus(Controller* self, int reason) {
+  objectEntry("MoveFocus", &self->base).number("reason", reason).write();
   return S_OK;
 }
 
@@ -442,13 +475,13 @@ HRESULT STDMETHODCALLTYPE putParentWindow(Controller* self, HWND parent) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE notifyParentWindowPositionChanged(Controller*) {
-  Entry("NotifyParentWindowPositionChanged").write();
+HRESULT STDMETHODCALLTYPE notifyParentWindowPositionChanged(Controller* self) {
+  objectEntry("NotifyParentWindowPositionChanged", &self->base).write();
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE closeController(Controller* self) {
-  Entry("Close").write();
+  objectEntry("Close", &self->base).write();
   if (self->closed) return S_OK;
   self->closed = true;
   // As the runtime does: closing lets go of every handler the program gave it.
@@ -458,10 +491,11 @@ HRESULT STDMETHODCALLTYPE closeController(Controller* self) {
 }
 
 HRESULT STDMETHODCALLTYPE getCoreWebView2(Controller* self, void** webView) {
-  Entry("get_CoreWebView2").write();
+  objectEntry("get_CoreWebView2", &self->base).write();
   if (webView == nullptr) return E_POINTER;
   if (self->webView == nullptr) {
     self->webView = newWebView();
+    self->webView->base.view = self->base.view;
   } else {
     addRef(&self->webView->base);
   }
@@ -494,6 +528,8 @@ Controller* newController(HWND parent) {
   }();
   auto* controller = make<Controller>(table, "ICoreWebView2Controller", kControllerSlots, kControllerIid);
   controller->parent = parent;
+  controllers().push_back(controller);
+  controller->base.view = static_cast<int>(controllers().size());
   return controller;
 }
 
@@ -532,17 +568,24 @@ HRESULT STDMETHODCALLTYPE createController(Object*, HWND parent, void* handler) 
       .field("isWindow", IsWindow(parent) ? "true" : "false")
       .write();
   if (handler == nullptr) return E_POINTER;
+  if (knob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD") == L"never") {
+    new ProgramObject{handler};  // kept, never answered, as a runtime that hangs
+    return S_OK;
+  }
   if (knob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_HOLD") == L"1") {
     abortOnceParentIsGone(ProgramObject{handler}, parent);
     return S_OK;
   }
-  const HRESULT result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
+  static int made = 0;
+  const HRESULT result =
+      ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
   later([program = ProgramObject{handler}, parent, result] {
     Controller* controller = SUCCEEDED(result) ? newController(parent) : nullptr;
-    Entry("invoke")
-        .text("handler", "CreateCoreWebView2ControllerCompleted")
-        .field("result", hexValue(static_cast<ULONG>(result)))
-        .write();
+    Entry entry("invoke");
+    entry.text("handler", "CreateCoreWebView2ControllerCompleted")
+        .field("result", hexValue(static_cast<ULONG>(result)));
+    if (controller) entry.number("view", controller->base.view);
+    entry.write();
     program.invoke(result, static_cast<void*>(controller));
     if (controller) release(&controller->base);  // the program AddRefs to keep it
   });
@@ -596,6 +639,21 @@ std::string apartment() {
 }
 
 }  // namespace
+
+std::vector<Object*> liveWebViews() {
+  std::vector<Object*> live;
+  for (Controller* controller : controllers()) {
+    if (!controller->closed && controller->webView) live.push_back(&controller->webView->base);
+  }
+  return live;
+}
+
+void showInNewWindow(Object* webView, const std::wstring& address) {
+  showPage(reinterpret_cast<WebView*>(webView), address);
+}
+
+int scriptsInFlight(const Object* webView) { return reinterpret_cast<const WebView*>(webView)->scriptsInFlight; }
+
 }  // namespace fake
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
@@ -613,7 +671,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
       .write();
   if (refusal) return *refusal;
   if (handler == nullptr) return E_POINTER;
-  const HRESULT result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
+  startRaisingEvents();
+  static int made = 0;
+  const HRESULT result =
+      ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
   later([program = ProgramObject{handler}, result] {
     Object* environment = SUCCEEDED(result) ? newEnvironment() : nullptr;
     Entry("invoke")

@@ -135,6 +135,30 @@ inline constexpr const char* kSettingsSlots[] = {"QueryInterface",
 inline constexpr const char* kMessageArgsSlots[] = {
     "QueryInterface", "AddRef", "Release", "get_Source", "get_WebMessageAsJson", "TryGetWebMessageAsString"};
 
+inline constexpr const char* kNewWindowArgsSlots[] = {
+    "QueryInterface",      "AddRef",        "Release",           "get_Uri",
+    "put_NewWindow",       "get_NewWindow", "put_Handled",       "get_Handled",
+    "get_IsUserInitiated", "GetDeferral",   "get_WindowFeatures"};
+
+inline constexpr const char* kWindowFeaturesSlots[] = {"QueryInterface",
+                                                       "AddRef",
+                                                       "Release",
+                                                       "get_HasPosition",
+                                                       "get_HasSize",
+                                                       "get_Left",
+                                                       "get_Top",
+                                                       "get_Height",
+                                                       "get_Width",
+                                                       "get_ShouldDisplayMenuBar",
+                                                       "get_ShouldDisplayStatus",
+                                                       "get_ShouldDisplayToolbar",
+                                                       "get_ShouldDisplayScrollBars"};
+
+inline constexpr const char* kDeferralSlots[] = {"QueryInterface", "AddRef", "Release", "Complete"};
+
+inline constexpr const char* kProcessFailedArgsSlots[] = {"QueryInterface", "AddRef", "Release",
+                                                          "get_ProcessFailedKind"};
+
 inline constexpr const char* kNavigationStartingArgsSlots[] = {
     "QueryInterface",     "AddRef",     "Release",    "get_Uri",         "get_IsUserInitiated", "get_IsRedirected",
     "get_RequestHeaders", "get_Cancel", "put_Cancel", "get_NavigationId"};

@@ -101,7 +101,7 @@ class FakeRuntime(WineTestCase):
 
         self.assertEqual(run.calls("MessageBoxW"), [])
         self.assertCleanLog(log)
-        self.assertEqual(named(log, "Close"), [{"call": "Close"}])
+        self.assertEqual(named(log, "Close"), [{"call": "Close", "view": 1}])
         self.assertEqual(named(log, "unload"), [{"call": "unload"}])
         self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
 
