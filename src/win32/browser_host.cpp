@@ -119,17 +119,25 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
   if (SUCCEEDED(args->get_Source(source.put())) && source.get()) sender = u8(narrowView(source.get()));
   inbox_.push_back({u8(narrowView(text.get())), std::move(sender)});
   // The call runs from the message loop, not in this handler: a bound function
-  // may wait or show a window, which would re-enter WebView2.
-  // Should the thread's queue be full, the next message's notice takes this one along.
-  if (IsWindow(window_)) PostMessageW(window_, kPageMessagesWaiting, 0, 0);
+  // may wait or show a window, which would re-enter WebView2. One notice at a
+  // time: posted messages come before input, so a notice for each of a flood
+  // of page messages would keep the window's own input waiting behind them.
+  // Should the thread's queue be full, the next page message posts it.
+  if (!noticePosted_ && IsWindow(window_)) noticePosted_ = PostMessageW(window_, kPageMessagesWaiting, 0, 0) != 0;
 }
 
+// Every call waiting is answered, and all the answers go to the page as one script.
 void BrowserHost::answerPageMessages() {
-  while (!inbox_.empty()) {
-    const PageMessage message = std::move(inbox_.front());
-    inbox_.pop_front();
-    if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) runScript(*script);
+  noticePosted_ = false;
+  std::string answers;
+  for (; !inbox_.empty(); inbox_.pop_front()) {
+    const PageMessage& message = inbox_.front();
+    if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) {
+      if (!answers.empty()) answers += '\n';
+      answers += *script;
+    }
   }
+  if (!answers.empty()) runScript(answers);
 }
 
 // Recovery creates browsers, which waits on the message loop: posted.

@@ -267,7 +267,7 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
       .number("tick", static_cast<long long>(GetTickCount64()))
       .write();
   if (address == nullptr) return E_INVALIDARG;
-  raiseNavigation(&self->base, address, false);
+  raiseNavigation(&self->base, address);
   showPage(self, address);
   return S_OK;
 }
@@ -276,7 +276,7 @@ HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
   Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
   if (html == nullptr) return E_INVALIDARG;
   self->source = L"about:blank";
-  raiseNavigation(&self->base, self->source, true);
+  raiseNavigation(&self->base, self->source, html);
   return S_OK;
 }
 

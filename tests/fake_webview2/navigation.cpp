@@ -139,6 +139,16 @@ Failures configuredFailures() {
   return {};
 }
 
+// The address of the first href="..." in a page, or nothing.
+std::wstring firstLink(std::wstring_view html) {
+  constexpr std::wstring_view kHref = L"href=\"";
+  const std::size_t begin = html.find(kHref);
+  if (begin == std::wstring_view::npos) return {};
+  const std::size_t end = html.find(L'"', begin + kHref.size());
+  if (end == std::wstring_view::npos) return {};
+  return std::wstring{html.substr(begin + kHref.size(), end - begin - kHref.size())};
+}
+
 void raise(Object* webView, const char* event, Object* args) {
   const auto registered = webView->handlers[event];  // a copy: handlers may change meanwhile
   for (const auto& [token, handler] : registered) {
@@ -149,16 +159,17 @@ void raise(Object* webView, const char* event, Object* args) {
 
 }  // namespace
 
-void raiseNavigation(Object* webView, std::wstring uri, bool fromString) {
+void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html) {
   static UINT64 nextId = 1;
   static Failures failures = configuredFailures();
   const UINT64 id = nextId++;
   std::optional<int> failure;
-  if (!fromString && failures.count > 0) {
+  if (!html && failures.count > 0) {
     --failures.count;
     failure = failures.status;
   }
-  later([webView, uri = std::move(uri), id, failure] {
+  const std::wstring link = html ? firstLink(html) : std::wstring{};
+  later([webView, uri = std::move(uri), id, failure, link] {
     auto* starting = newStartingArgs();
     starting->uri = uri;
     starting->id = id;
@@ -174,6 +185,10 @@ void raiseNavigation(Object* webView, std::wstring uri, bool fromString) {
     }
     raise(webView, "NavigationCompleted", &completed->base);
     release(&completed->base);
+
+    if (link.empty() || knob(L"KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK") != L"1") return;
+    Entry("followLink").text("uri", link.c_str()).write();
+    raiseNavigation(webView, link, L"");
   });
 }
 

@@ -6,6 +6,9 @@
 // CERTIFICATE_IS_INVALID, UNKNOWN...), optionally followed by "*N": the first
 // Navigate (the first N) then completes with IsSuccess FALSE and that status;
 // later navigations succeed.
+//
+// Knob: KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK=1: once a page given by
+// NavigateToString has loaded, the user follows its first link (href="...").
 #pragma once
 #include <string>
 
@@ -13,7 +16,7 @@
 
 namespace fake {
 
-// `webView` is the ICoreWebView2 that navigates, to `uri`; `fromString` for NavigateToString.
-void raiseNavigation(Object* webView, std::wstring uri, bool fromString);
+// `webView` is the ICoreWebView2 that navigates, to `uri`; `html` for NavigateToString.
+void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html = nullptr);
 
 }  // namespace fake

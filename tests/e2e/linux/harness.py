@@ -88,6 +88,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self._record()
         path = urllib.parse.urlsplit(self.path).path
+        if path == "/command":
+            self._send(200, self.server.command.encode(), content_type="text/plain")
+            return
         name = self.server.home if path == "/" else path.lstrip("/")
         page = PAGES / name
         if "/" in name or not page.is_file():
@@ -118,6 +121,7 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.requests = []
         self.reports = []
         self.connections = []
+        self.command = ""  # what a page polling /command is told to do next
         self._lock = threading.Lock()
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
@@ -144,6 +148,10 @@ class AppServer(http.server.ThreadingHTTPServer):
         with self._lock:
             self.connections.append(connection)
         return connection, address
+
+    def reports_of(self, kind):
+        with self._lock:
+            return [r for r in self.reports if r.get("kind") == kind]
 
     def close(self):
         """Stops listening and hangs up on kept-alive connections too, as a

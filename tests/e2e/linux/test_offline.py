@@ -68,11 +68,15 @@ class Offline(unittest.TestCase):
         dead = self.dead_server()
         time.sleep(10)
         dead.close()
-        # Retries after 1, 2 and 4 s (the first one may fall before the count began).
+        # Retries after 1, 2 and 4 s (the first one may fall before the count
+        # began). On a busy machine the window may become active only after the
+        # first failure, and activation retries at once: one attempt more, at
+        # the start; the back-off after it must hold all the same.
         gaps = [later - earlier for earlier, later in zip(dead.times, dead.times[1:])]
-        self.assertIn(len(dead.times), (2, 3), dead.times)
-        self.assertTrue(all(gap > 1.5 for gap in gaps), gaps)
-        self.assertTrue(all(later > 1.6 * earlier for earlier, later in zip(gaps, gaps[1:])), gaps)
+        self.assertIn(len(dead.times), (2, 3, 4), dead.times)
+        backoff = gaps[-2:]
+        self.assertTrue(all(gap > 1.5 for gap in backoff), gaps)
+        self.assertTrue(all(later > 1.6 * earlier for earlier, later in zip(backoff, backoff[1:])), gaps)
         self.assertEqual(self.colour(program), OFFLINE_BACKGROUND)
 
         up = time.monotonic()

@@ -27,6 +27,11 @@ def named(log, call):
     return [entry for entry in log if entry["call"] == call]
 
 
+def settled(log):
+    """How many calls the scripts run so far have answered."""
+    return sum(e["script"].count("window.__korvalindeBridge.settle(") for e in named(log, "ExecuteScript"))
+
+
 def position(log, predicate):
     return next(i for i, entry in enumerate(log) if predicate(entry))
 
@@ -40,7 +45,7 @@ class FakeRuntime(WineTestCase):
     def test_hosting_bridge_resize_and_close(self):
         run = self.start("hosting", localAppData="trailing", prepare=lambda prefix: prefix.registerRuntime(),
                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": PAGE_CALLS})
-        waitFor(lambda: len(named(run.fake(), "ExecuteScript")) >= 6, 30, "the page calls to be settled")
+        waitFor(lambda: settled(run.fake()) >= 6, 30, "the page calls to be settled")
         window = run.mainWindow()
         before = named(run.fake(), "put_Bounds")
         run.x.xdotool("windowsize", window, "800", "600", check=True)
@@ -84,8 +89,9 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(len(completed), 2)
         self.assertLess(max(completed), navigated, "navigated before the scripts were in effect")
 
-        # The page's calls: one opened and settled with null, the others refused.
-        self.assertEqual([e["script"] for e in named(log, "ExecuteScript")], [
+        # The page's calls: one opened and settled with null, the others
+        # refused; all waiting together, so answered with one script.
+        self.assertEqual([e["script"].split("\n") for e in named(log, "ExecuteScript")], [[
             "window.__korvalindeBridge.settle(1, null, null);",
             'window.__korvalindeBridge.settle(2, "function arguments mismatch", null);',
             f'window.__korvalindeBridge.settle(3, "{NOT_A_STRING}", null);',
@@ -94,7 +100,7 @@ class FakeRuntime(WineTestCase):
             r"""window.__korvalindeBridge.settle(6, "[json.exception.parse_error.101] parse error at line 1, column 4: """
             r"""syntax error while parsing value - invalid string: control character U+0001 (SOH) must be escaped to """
             r"""\\u0001; last read: '\"a<U+0001>'", null);""",
-        ])
+        ]])
         [shell] = run.calls("ShellExecuteW")
         self.assertEqual([shell.value(0), shell.string(1), shell.string(2), shell.word(5)], [0, "open", OPENED, 1])
         self.assertEqual(waitFor(run.browser, 15, "the recording browser"), [OPENED])

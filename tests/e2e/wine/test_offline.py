@@ -15,9 +15,9 @@ def named(log, call):
 
 class Offline(WineTestCase):
 
-    def failing(self, name, status):
+    def failing(self, name, status, **knobs):
         return self.start(name, prepare=lambda prefix: prefix.registerRuntime(),
-                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS": status})
+                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS": status, **knobs})
 
     def closeCleanly(self, run):
         run.closeMainWindow()
@@ -71,6 +71,21 @@ class Offline(WineTestCase):
             self.assertGreaterEqual(gap, delay - 100, gaps)
             self.assertLess(gap, delay + 1500, gaps)
         self.assertLess(gaps[3], 7000, "waited for the timer, not the activation")
+
+    def test_the_pages_button_retries_at_once(self):
+        run = self.failing("button", "TIMEOUT*3", KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK="1")
+        run.waitForFake(lambda e: len(named(run.fake(), "Navigate")) >= 4, what="three retries")
+        time.sleep(1.5)  # the last retry succeeded: nothing follows it
+        log = self.closeCleanly(run)
+        navigates = named(log, "Navigate")
+        pages = named(log, "NavigateToString")
+        self.assertEqual([e["address"] for e in navigates], [APP_ADDRESS] * 4, "the button's address reached Navigate")
+        self.assertEqual([e["uri"] for e in named(log, "followLink")], ["korvalinde:retry"] * 3)
+        self.assertEqual([e["value"] for e in named(log, "put_Cancel")], [1, 1, 1])
+        # The timer would have waited a second each time.
+        gaps = [navigate["tick"] - page["tick"] for page, navigate in zip(pages, navigates[1:])]
+        self.assertEqual(len(gaps), 3)
+        self.assertTrue(all(gap < 700 for gap in gaps), gaps)
 
 
 if __name__ == "__main__":
