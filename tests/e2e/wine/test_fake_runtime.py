@@ -125,9 +125,10 @@ class FakeRuntime(WineTestCase):
         ]
         run = self.start("trust", prepare=lambda prefix: prefix.registerRuntime(),
                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": "\n".join(line for line, _ in calls)})
-        waitFor(lambda: len(named(run.fake(), "ExecuteScript")) >= len(calls), 30, "the page calls to be settled")
+        waitFor(lambda: settled(run.fake()) >= len(calls), 30, "the page calls to be settled")
         refused = ("klOpenExternal refused: this page may call it only in answer to the user's click or key press")
-        self.assertEqual([e["script"] for e in named(run.fake(), "ExecuteScript")], [
+        answers = [line for e in named(run.fake(), "ExecuteScript") for line in e["script"].split("\n")]
+        self.assertEqual(answers, [
             f'window.__korvalindeBridge.settle({n}, {"null" if honoured else json.dumps(refused)}, null);'
             for n, (_, honoured) in enumerate(calls, start=1)])
         honoured = [line.rsplit('"', 2)[1] for line, ok in calls if ok]
