@@ -17,6 +17,19 @@ using nlohmann::json;
 // (from a decoder's error text, say) become U+FFFD instead of throwing.
 std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// json::parse without its filter callback: json::parse compiles nlohmann's
+// second, filtering parser in as well, even when it is given no filter (6 KB
+// of Korvalinde.exe). Same results, same error texts.
+json parseJson(std::string_view text, bool allowExceptions) {
+  using Input = nlohmann::detail::iterator_input_adapter<const char*>;
+  json result;
+  nlohmann::detail::json_sax_dom_parser<json> builder(result, allowExceptions);
+  nlohmann::detail::parser<json, Input> parser(Input(text.data(), text.data() + text.size()), nullptr,
+                                               allowExceptions);
+  if (!parser.sax_parse(&builder)) return json(json::value_t::discarded);
+  return result;
+}
+
 std::string newToken() {
   std::random_device random;
   std::uniform_int_distribution<unsigned> hexDigit(0, 15);
@@ -60,7 +73,7 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
 
 std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
   if (message.size() > kMaxBridgeMessageBytes) return std::nullopt;
-  const json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+  const json parsed = parseJson(message, /*allowExceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
   const auto id = parsed.find("id");
   const auto token = parsed.find("token");
@@ -103,7 +116,7 @@ std::string Bridge::dispatch(const Call& call, std::string_view topLevelAddress)
   if (!mayCall(call, topLevelAddress)) return rejectScript(call.id, call.name + std::string{kNeedsUserActivation});
   std::string argument;
   try {
-    const json args = json::parse(std::string_view{call.args});
+    const json args = parseJson(call.args, /*allowExceptions=*/true);
     if (!args.is_array() || args.size() != 1) return rejectScript(call.id, kArgumentsMismatch);
     argument = args[0].get<std::string>();
   } catch (const json::exception& error) {
