@@ -60,7 +60,11 @@ Bridge::Bridge(std::string sendExpression)
     : sendExpression_(std::move(sendExpression)), token_(newToken()), relaySecret_(newToken()) {}
 
 std::string Bridge::bind(std::string_view name, StringFunction function) {
-  functions_.insert_or_assign(std::string{name}, std::move(function));
+  if (const auto bound = findFunction(name)) {
+    *bound = std::move(function);
+  } else {
+    functions_.emplace_back(std::string{name}, std::move(function));
+  }
   std::string script{kBridgeScriptTemplate};
   replaceAll(script, "@NAME@", jsonText(json(std::string{name})));
   replaceAll(script, "@TOKEN@", jsonText(json(token_)));
@@ -96,6 +100,13 @@ std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
   return call;
 }
 
+StringFunction* Bridge::findFunction(std::string_view name) {
+  for (auto& [boundName, function] : functions_) {
+    if (boundName == name) return &function;
+  }
+  return nullptr;
+}
+
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   if (!call.frame && isApplicationOrigin(topLevelAddress)) return true;
   if (!call.activation) return false;
@@ -106,13 +117,13 @@ bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
     return true;
   }
   usedActivations_.emplace_back(call.document, *call.activation);
-  if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.pop_front();
+  if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.erase(usedActivations_.begin());
   return true;
 }
 
 std::string Bridge::dispatch(const Call& call, std::string_view topLevelAddress) {
-  const auto function = functions_.find(call.name);
-  if (function == functions_.end()) return rejectScript(call.id, kUnknownFunction);
+  StringFunction* const function = findFunction(call.name);
+  if (!function) return rejectScript(call.id, kUnknownFunction);
   if (!mayCall(call, topLevelAddress)) return rejectScript(call.id, call.name + std::string{kNeedsUserActivation});
   std::string argument;
   try {
@@ -123,7 +134,7 @@ std::string Bridge::dispatch(const Call& call, std::string_view topLevelAddress)
     return rejectScript(call.id, error.what());
   }
   try {
-    function->second(argument);
+    (*function)(argument);
   } catch (const std::exception& error) {
     return rejectScript(call.id, error.what());
   }
