@@ -24,8 +24,7 @@ json parseJson(std::string_view text, bool allowExceptions) {
   using Input = nlohmann::detail::iterator_input_adapter<const char*>;
   json result;
   nlohmann::detail::json_sax_dom_parser<json> builder(result, allowExceptions);
-  nlohmann::detail::parser<json, Input> parser(Input(text.data(), text.data() + text.size()), nullptr,
-                                               allowExceptions);
+  nlohmann::detail::parser<json, Input> parser(Input(text.data(), text.data() + text.size()), nullptr, allowExceptions);
   if (!parser.sax_parse(&builder)) return json(json::value_t::discarded);
   return result;
 }
