@@ -14,10 +14,8 @@ from wine_harness import EXE
 IMAGE_FILE_MACHINE_AMD64 = 0x8664
 PE32_PLUS = 0x20B
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
-# The most the stripped executable, resources and all, may weigh: 206 KiB
-# once the bridge took its trust rule (sender, frames' relay, the user's
-# activation) and link routing its new cases, with a little room to spare.
-SIZE_BUDGET = 208 * 1024
+# The most the stripped executable, resources and all, may weigh.
+SIZE_BUDGET = 200 * 1024
 
 # Windows' own libraries; the C runtime may come as msvcrt or as the UCRT's api sets.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "ole32.dll", "oleaut32.dll", "gdi32.dll",
