@@ -352,6 +352,8 @@ def main():
                         help="run the Linux programs without a session message bus, as on a bare server")
     parser.add_argument("--only", nargs="*", default=["size", "start", "memory", "overhead", "bridge", "wine"])
     options = parser.parse_args()
+    # Stopped from outside: still end the X server, bus and programs it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     wanted = set(options.only)
     figures = []
 

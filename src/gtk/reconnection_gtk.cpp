@@ -1,6 +1,7 @@
 #include "reconnection_gtk.hpp"
 
 #include <string>
+#include <utility>
 
 #include "constants.hpp"
 #include "scripts.hpp"
@@ -93,8 +94,14 @@ gboolean GtkReconnection::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
   return TRUE;
 }
 
+// The user coming back to the window, not its first activation: the window
+// comes up while the first navigation is already under way, and may be
+// activated only after that navigation has failed.
 void GtkReconnection::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
-  if (gtk_window_is_active(GTK_WINDOW(window))) static_cast<GtkReconnection*>(self)->retry(Reconnection::Trigger::now);
+  auto* reconnection = static_cast<GtkReconnection*>(self);
+  if (!gtk_window_is_active(GTK_WINDOW(window))) return;
+  if (!std::exchange(reconnection->activatedBefore_, true)) return;
+  reconnection->retry(Reconnection::Trigger::now);
 }
 
 void GtkReconnection::onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {

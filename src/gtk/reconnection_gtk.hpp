@@ -34,6 +34,7 @@ class GtkReconnection {
   Reconnection reconnection_;
   guint timer_ = 0;
   GNetworkMonitor* monitor_ = nullptr;  // GIO's, watched from the first failure on
+  bool activatedBefore_ = false;        // the first activation is the window coming up
 };
 
 }  // namespace korvalinde
