@@ -17,6 +17,18 @@ using nlohmann::json;
 // (from a decoder's error text, say) become U+FFFD instead of throwing.
 std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// json::parse without its filter callback: json::parse compiles nlohmann's
+// second, filtering parser in as well, even when it is given no filter (6 KB
+// of Korvalinde.exe). Same results, same error texts.
+json parseJson(std::string_view text, bool allowExceptions) {
+  using Input = nlohmann::detail::iterator_input_adapter<const char*>;
+  json result;
+  nlohmann::detail::json_sax_dom_parser<json> builder(result, allowExceptions);
+  nlohmann::detail::parser<json, Input> parser(Input(text.data(), text.data() + text.size()), nullptr, allowExceptions);
+  if (!parser.sax_parse(&builder)) return json(json::value_t::discarded);
+  return result;
+}
+
 std::string newToken() {
   std::random_device random;
   std::uniform_int_distribution<unsigned> hexDigit(0, 15);
@@ -47,7 +59,11 @@ Bridge::Bridge(std::string sendExpression)
     : sendExpression_(std::move(sendExpression)), token_(newToken()), relaySecret_(newToken()) {}
 
 std::string Bridge::bind(std::string_view name, StringFunction function) {
-  functions_.insert_or_assign(std::string{name}, std::move(function));
+  if (const auto bound = findFunction(name)) {
+    *bound = std::move(function);
+  } else {
+    functions_.emplace_back(std::string{name}, std::move(function));
+  }
   std::string script{kBridgeScriptTemplate};
   replaceAll(script, "@NAME@", jsonText(json(std::string{name})));
   replaceAll(script, "@TOKEN@", jsonText(json(token_)));
@@ -60,7 +76,7 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
 
 std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
   if (message.size() > kMaxBridgeMessageBytes) return std::nullopt;
-  const json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+  const json parsed = parseJson(message, /*allowExceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
   const auto id = parsed.find("id");
   const auto token = parsed.find("token");
@@ -83,6 +99,13 @@ std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
   return call;
 }
 
+StringFunction* Bridge::findFunction(std::string_view name) {
+  for (auto& [boundName, function] : functions_) {
+    if (boundName == name) return &function;
+  }
+  return nullptr;
+}
+
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   if (!call.frame && isApplicationOrigin(topLevelAddress)) return true;
   if (!call.activation) return false;
@@ -93,24 +116,24 @@ bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
     return true;
   }
   usedActivations_.emplace_back(call.document, *call.activation);
-  if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.pop_front();
+  if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.erase(usedActivations_.begin());
   return true;
 }
 
 std::string Bridge::dispatch(const Call& call, std::string_view topLevelAddress) {
-  const auto function = functions_.find(call.name);
-  if (function == functions_.end()) return rejectScript(call.id, kUnknownFunction);
+  StringFunction* const function = findFunction(call.name);
+  if (!function) return rejectScript(call.id, kUnknownFunction);
   if (!mayCall(call, topLevelAddress)) return rejectScript(call.id, call.name + std::string{kNeedsUserActivation});
   std::string argument;
   try {
-    const json args = json::parse(std::string_view{call.args});
+    const json args = parseJson(call.args, /*allowExceptions=*/true);
     if (!args.is_array() || args.size() != 1) return rejectScript(call.id, kArgumentsMismatch);
     argument = args[0].get<std::string>();
   } catch (const json::exception& error) {
     return rejectScript(call.id, error.what());
   }
   try {
-    function->second(argument);
+    (*function)(argument);
   } catch (const std::exception& error) {
     return rejectScript(call.id, error.what());
   }

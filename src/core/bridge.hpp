@@ -19,12 +19,11 @@
 // a document still opens, and nothing opens unasked.
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -70,13 +69,15 @@ class Bridge {
  private:
   // Takes the call's activation if it may be used.
   bool mayCall(const Call& call, std::string_view topLevelAddress);
+  StringFunction* findFunction(std::string_view name);
 
   std::string sendExpression_;
   std::string token_;
   std::string relaySecret_;  // between a frame's bridge script and its top-level document's
   // The last activation used by each of the most recent calling documents.
-  std::deque<std::pair<std::string, std::uint64_t>> usedActivations_;
-  std::map<std::string, StringFunction, std::less<>> functions_;
+  std::vector<std::pair<std::string, std::uint64_t>> usedActivations_;
+  // A program binds a handful of functions: a list is all the lookup needs.
+  std::vector<std::pair<std::string, StringFunction>> functions_;
 };
 
 }  // namespace korvalinde
