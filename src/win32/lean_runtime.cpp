@@ -1,4 +1,4 @@
-// Korvalinde.exe links the C++ library statically; three of its defaults would
+// Korvalinde.exe links the C++ library statically; a few of its defaults would
 // bring in more code than the whole window shell. Defined here, in the
 // executable itself, they keep the library's copies out of the link (a static
 // library member is only taken for a name nothing else defines):
@@ -11,6 +11,8 @@
 //    program's formats are plain ones ("%08lx", "%04x", "%.*s") that it
 //    prints alike, and the only number it parses as a double is one the
 //    bridge then refuses as an argument.
+//  - MinGW's own strtoll and strtoull (1.5 KB), with which the bridge reads
+//    a message's numbers; the DLL's _strtoi64 and _strtoui64 are the same.
 #include <cxxabi.h>
 #include <cstdarg>
 #include <cstddef>
@@ -26,6 +28,8 @@ extern int (*__imp__vsnprintf)(char*, std::size_t, const char*, va_list);
 extern int (*__imp__vscprintf)(const char*, va_list);
 extern int (*__imp_vfprintf)(FILE*, const char*, va_list);
 extern double (*__imp_strtod)(const char*, char**);
+extern long long (*__imp__strtoi64)(const char*, char**, int);
+extern unsigned long long (*__imp__strtoui64)(const char*, char**, int);
 
 // C99's vsnprintf: always terminated, and the length the whole text needs
 // (msvcrt's returns -1 and leaves the buffer unterminated when it is short).
@@ -46,6 +50,13 @@ int __cdecl __mingw_vfprintf(FILE* stream, const char* format, va_list arguments
 }
 
 double __cdecl __mingw_strtod(const char* text, char** end) { return __imp_strtod(text, end); }
+
+// msvcrt's 64-bit integer parsers, in place of MinGW's own strtoll/strtoull:
+// the same results, ERANGE and the limit on overflow included.
+long long __cdecl strtoll(const char* text, char** end, int base) { return __imp__strtoi64(text, end, base); }
+unsigned long long __cdecl strtoull(const char* text, char** end, int base) {
+  return __imp__strtoui64(text, end, base);
+}
 }
 
 namespace __gnu_cxx {
