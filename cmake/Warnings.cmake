@@ -5,7 +5,16 @@ add_library(korvalinde_warnings INTERFACE)
 target_compile_options(korvalinde_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                        -Wno-sign-conversion $<$<BOOL:${KORVALINDE_WERROR}>:-Werror>)
 
-if(KORVALINDE_SANITIZE)
+option(KORVALINDE_FUZZ "Build the core's libFuzzer harnesses (clang), instrumented, with ASan and UBSan" OFF)
+
+if(KORVALINDE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KORVALINDE_FUZZ needs clang (libFuzzer); use the fuzz preset")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KORVALINDE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -10,7 +10,8 @@ build_pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libgtest-dev libgmock-d
 run_pkgs=(xvfb xauth xdg-utils python3)
 windows_pkgs=(g++-mingw-w64-x86-64-win32 lld mingw-w64-tools binutils-mingw-w64-x86-64
               wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick)
-test_pkgs=(chromium nodejs npm clang-format procps psmisc desktop-file-utils)
+test_pkgs=(chromium nodejs npm clang-format procps psmisc desktop-file-utils
+           clang libclang-rt-14-dev)  # clang and its libFuzzer: the fuzz preset
 # Making the Debian package (dependencies read with dpkg-shlibdeps) and checking it.
 package_pkgs=(dpkg-dev file gzip)
 package_test_pkgs=(lintian appstream man-db)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the core's unit
 # tests (also under AddressSanitizer), the page-script tests in chromium, the
-# Linux program end to end under Xvfb, Korvalinde.exe under Wine, and the
+# Linux program end to end under Xvfb, Korvalinde.exe under Wine, the core's
+# fuzzers for a few seconds each, and the
 # release artefacts (the Debian package made from the linux-dev build, checked,
 # installed with apt-get and started; the Windows dist folder).
 set -euo pipefail
@@ -11,7 +12,7 @@ bash scripts/install-deps.sh all
 npm ci --prefix tests/page --no-audit --no-fund --loglevel=error
 bash scripts/check-format.sh
 
-presets=(linux-asan linux-dev windows)
+presets=(linux-asan linux-dev windows fuzz)
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null

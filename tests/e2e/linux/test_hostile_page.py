@@ -10,7 +10,11 @@ import unittest
 
 import harness as h
 
-FLOOD_CALLS = int(os.environ.get("KORVALINDE_FLOOD_CALLS", "50000"))  # in each phase
+# A debug build under AddressSanitizer: slower, and freed memory is held back
+# on purpose, so only what the flood does is checked, not how fast or how much,
+# with fewer calls on the same paths.
+SANITIZED = os.environ.get("KORVALINDE_SANITIZED") == "1"
+FLOOD_CALLS = int(os.environ.get("KORVALINDE_FLOOD_CALLS", "5000" if SANITIZED else "50000"))  # in each phase
 MIB = 1 << 20
 
 
@@ -123,12 +127,14 @@ class HostilePageRun(unittest.TestCase):
             with self.subTest(phase):
                 self.assertEqual(results[phase], {**results[phase], "resolved": FLOOD_CALLS, "rejected": 0})
                 self.assertEqual(again[phase], {**again[phase], "resolved": FLOOD_CALLS, "rejected": 0})
-                self.assertLess(response[phase], 1.0)
-        # The web process keeps the high-water mark of its script heap (a
-        # second flood takes no more), so memory comes back to near the mark
-        # rather than to the start, and nothing stays behind for each call.
-        self.assertLessEqual(after[1], before[1] + 128 * MIB)
-        self.assertLessEqual(after_again[1], after[1] + 16 * MIB)
+                if not SANITIZED:
+                    self.assertLess(response[phase], 1.0)
+        if not SANITIZED:
+            # The web process keeps the high-water mark of its script heap (a
+            # second flood takes no more), so memory comes back to near the
+            # mark rather than to the start, and nothing stays behind per call.
+            self.assertLessEqual(after[1], before[1] + 128 * MIB)
+            self.assertLessEqual(after_again[1], after[1] + 16 * MIB)
         # The desktop was asked a few times a second at most.
         flood_seconds = sum(r["ms"] for r in (*results.values(), *again.values())) / 1000
         floods = [c for c in self.opened() if c == ["https://example.com/flood"]]

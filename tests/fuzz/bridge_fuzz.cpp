@@ -1,0 +1,63 @@
+// The bridge's parse and dispatch with the real opener bound: any message,
+// with or without the document's token, gets an answer or is ignored, and
+// whatever reaches the desktop is safe. The first byte picks the sender.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bridge.hpp"
+#include "constants.hpp"
+#include "opener.hpp"
+#include "properties.hpp"
+#include "shell.hpp"
+
+using namespace korvalinde;
+
+namespace {
+
+class CheckingSystem final : public SystemServices {
+ public:
+  std::string profileFolder() override { return {}; }
+  void createFolders(const std::string&) override {}
+  void showMessage(std::string_view, std::string_view, unsigned) override {}
+  void shellOpen(const std::string& address) override { fuzz::requireSafeForTheShell(address); }
+};
+
+// Each call a second later, so that the limit lets every accepted address through.
+std::chrono::steady_clock::time_point nextSecond() {
+  static std::chrono::steady_clock::time_point now{};
+  return now += std::chrono::seconds{1};
+}
+
+struct Setup {
+  CheckingSystem system;
+  PageOpener pages{system, nextSecond};
+  Bridge bridge{"function (m) {}"};
+  std::string token;
+  Setup() {
+    const std::string script =
+        bridge.bind(kOpenExternalName, [this](const std::string& address) { pages.open(address); });
+    const std::size_t at = script.find("var token = \"");
+    fuzz::require(at != std::string::npos, "the bind script holds the token");
+    token = script.substr(at + 13, script.find('"', at + 13) - at - 13);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Setup setup;
+  if (size == 0) return 0;
+  constexpr std::string_view kSenders[] = {kApplicationAddress, "https://elsewhere.example/", "", "about:blank"};
+  const std::string_view sender = kSenders[data[0] % 4];
+  std::string message{reinterpret_cast<const char*>(data + 1), size - 1};
+  // "@T" stands for the document's token, which the fuzzer cannot guess.
+  for (std::size_t at = message.find("@T"); at != std::string::npos; at = message.find("@T", at + 1)) {
+    message.replace(at, 2, setup.token);
+  }
+  if (const auto script = setup.bridge.handle(message, sender)) {
+    fuzz::require(fuzz::startsWith(*script, "window.__korvalindeBridge.settle("), "an answer settles a call");
+    fuzz::require(script->find('\0') == std::string::npos, "an answer holds no NUL");
+  }
+  return 0;
+}
