@@ -29,6 +29,13 @@ json parseJson(std::string_view text, bool allowExceptions) {
   return result;
 }
 
+// The member `name` of `object` if it is of the kind `is` asks for. One lookup
+// by string_view for every name (a literal key would make one per length).
+const json* member(const json& object, std::string_view name, bool (json::*is)() const noexcept) {
+  const auto found = object.find(name);
+  return found != object.end() && ((*found).*is)() ? &*found : nullptr;
+}
+
 std::string newToken() {
   std::random_device random;
   std::uniform_int_distribution<unsigned> hexDigit(0, 15);
@@ -78,24 +85,18 @@ std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
   if (message.size() > kMaxBridgeMessageBytes) return std::nullopt;
   const json parsed = parseJson(message, /*allowExceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
-  const auto id = parsed.find("id");
-  const auto token = parsed.find("token");
-  if (id == parsed.end() || !id->is_number_unsigned()) return std::nullopt;
-  if (token == parsed.end() || !token->is_string() || token->get_ref<const std::string&>() != token_) {
-    return std::nullopt;
-  }
+  const json* id = member(parsed, "id", &json::is_number_unsigned);
+  const json* token = member(parsed, "token", &json::is_string);
+  if (!id || !token || token->get_ref<const std::string&>() != token_) return std::nullopt;
   Call call;
   call.id = id->get<std::uint64_t>();
-  if (const auto name = parsed.find("name"); name != parsed.end() && name->is_string()) call.name = *name;
-  if (const auto args = parsed.find("args"); args != parsed.end() && args->is_string()) call.args = *args;
-  if (const auto frame = parsed.find("frame"); frame != parsed.end() && frame->is_boolean()) call.frame = *frame;
-  if (const auto activation = parsed.find("activation");
-      activation != parsed.end() && activation->is_number_unsigned()) {
+  if (const json* name = member(parsed, "name", &json::is_string)) call.name = *name;
+  if (const json* args = member(parsed, "args", &json::is_string)) call.args = *args;
+  if (const json* frame = member(parsed, "frame", &json::is_boolean)) call.frame = *frame;
+  if (const json* activation = member(parsed, "activation", &json::is_number_unsigned)) {
     call.activation = activation->get<std::uint64_t>();
   }
-  if (const auto document = parsed.find("document"); document != parsed.end() && document->is_string()) {
-    call.document = *document;
-  }
+  if (const json* document = member(parsed, "document", &json::is_string)) call.document = *document;
   return call;
 }
 
