@@ -3,8 +3,8 @@
 // first copy in a document sets up window.__korvalindeBridge, every copy
 // defines its function.
 //
-// The top-level document sends its calls to the native side with the shell's
-// send function. A frame relays its calls through the top-level document, the
+// The top-level document sends its calls to the native side over the shell's
+// channel, and gets the answers back over it. A frame relays its calls through the top-level document, the
 // one document every engine lets message the native side. Each call says what
 // the native side's trust rule needs to know beside the sender the engine
 // reports: whether it comes from a frame, and the user activation it was made
@@ -20,7 +20,7 @@
     var token = @TOKEN@, relaySecret = @RELAY@, maxBytes = @MAXBYTES@;
     var relayPrefix = 'korvalinde-relay ' + relaySecret + ' ', answerPrefix = 'korvalinde-answer ';
     var call = Function.prototype.call;
-    var stringify = JSON.stringify, parse = JSON.parse, ErrorType = Error, PromiseType = Promise;
+    var stringify = JSON.stringify, parse = JSON.parse, isArray = Array.isArray, ErrorType = Error, PromiseType = Promise;
     var toArray = call.bind(Array.prototype.slice);
     var startsWith = call.bind(String.prototype.startsWith), tail = call.bind(String.prototype.slice);
     var encode = call.bind(TextEncoder.prototype.encode, new TextEncoder());
@@ -32,7 +32,12 @@
     var pendingGet = call.bind(Map.prototype.get, pending), pendingSet = call.bind(Map.prototype.set, pending);
     var pendingDelete = call.bind(Map.prototype.delete, pending);
     var ownPost = call.bind(window.postMessage);
-    var nextId = 1;
+    var random = crypto.getRandomValues(new Uint32Array(5));
+    var documentId = '';
+    for (var i = 0; i < 4; i++) documentId += random[i].toString(16).padStart(8, '0');
+    // Ids start anywhere, so an answer meant for the document before this one
+    // (the page moved on while it was on its way) finds no call of this one.
+    var nextId = random[4] * 1024 + 1;
 
     // The user's activation: navigator.userActivation where the engine has it,
     // and a key press or click of the user's own in this document within the
@@ -57,10 +62,6 @@
       return activations > 0 && now() - lastInput < activationMs && isActive() ? activations : null;
     };
 
-    var random = crypto.getRandomValues(new Uint32Array(4));
-    var documentId = '';
-    for (var i = 0; i < random.length; i++) documentId += random[i].toString(16).padStart(8, '0');
-
     // Built by hand: JSON.stringify of an object would consult toJSON methods
     // the page can define, with the token in reach.
     var nativeMessage = function (id, fn, argsText, frame, activation, doc) {
@@ -69,11 +70,40 @@
         (activation === null ? 'null' : stringify(activation)) + ',"document":' + stringify(doc) + '}';
     };
 
+    var settle = function (id, error) {
+      var entry = pendingGet(id);
+      if (!entry) return;
+      pendingDelete(id);
+      if (entry.source) {
+        // Nothing secret in an answer: the frame's own window.postMessage does.
+        entry.source.postMessage(answerPrefix + stringify([entry.relayId, error]), '*');
+      } else if (error === null) {
+        entry.resolve(null);
+      } else {
+        entry.reject(new ErrorType(error));
+      }
+    };
+    // The native side's answers: [[id, error], ...]; anything else is not theirs.
+    var receiveAnswers = function (text) {
+      if (typeof text !== 'string') return;
+      var answers;
+      try {
+        answers = parse(text);
+      } catch (error) {
+        return;
+      }
+      if (!isArray(answers)) return;
+      for (var i = 0; i < answers.length; i++) {
+        var answer = answers[i];
+        if (isArray(answer) && (answer[1] === null || typeof answer[1] === 'string')) settle(answer[0], answer[1]);
+      }
+    };
+
     var topWindow = window.top;
     var topLevel = topWindow === window;
     var send;
     if (topLevel) {
-      var post = @SEND@;
+      var post = (@CHANNEL@)(receiveAnswers);
       send = function (id, fn, argsText, frame, activation, doc) {
         var message = nativeMessage(id, fn, argsText, frame, activation, doc);
         if (byteLength(encode(message)) > maxBytes) throw new ErrorType('function arguments too large');
@@ -92,7 +122,7 @@
         try {
           send(id, request.name, request.args, true, request.activation, request.document);
         } catch (error) {
-          bridge.settle(id, String(error.message), null);
+          settle(id, String(error.message));
         }
       }, true);
     } else {
@@ -114,7 +144,7 @@
         if (typeof data !== 'string' || !startsWith(data, answerPrefix)) return;
         stopHere(e);
         var answer = parse(tail(data, answerPrefix.length));
-        bridge.settle(answer[0], answer[1], answer[2]);
+        settle(answer[0], answer[1]);
       }, true);
     }
 
@@ -131,19 +161,6 @@
             throw e;
           }
         });
-      },
-      settle: function (id, error, result) {
-        var entry = pendingGet(id);
-        if (!entry) return;
-        pendingDelete(id);
-        if (entry.source) {
-          // Nothing secret in an answer: the frame's own window.postMessage does.
-          entry.source.postMessage(answerPrefix + stringify([entry.relayId, error, result]), '*');
-        } else if (error === null) {
-          entry.resolve(result);
-        } else {
-          entry.reject(new ErrorType(error));
-        }
       }
     });
     Object.defineProperty(window, '__korvalindeBridge', { value: bridge });

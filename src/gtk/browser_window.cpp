@@ -22,9 +22,10 @@ void setWindowIcons(GtkWindow* window) {
   g_list_free_full(icons, g_object_unref);
 }
 
-// The page posts bridge messages to this script message handler.
+// The page posts bridge messages to this script message handler, and the
+// engine's reply to each carries its answer back.
 constexpr const char* kMessageHandler = "korvalinde";
-constexpr const char* kMessageSignal = "script-message-received::korvalinde";
+constexpr const char* kMessageSignal = "script-message-with-reply-received::korvalinde";
 
 WebKitWebView* newWebView(const ViewSetup& setup, ViewOrigin origin, WebKitUserContentManager* content) {
   gpointer view = g_object_new(WEBKIT_TYPE_WEB_VIEW, origin.property, origin.object, "user-content-manager", content,
@@ -52,6 +53,15 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 
 }  // namespace
 
+ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+void ScriptReply::send(const std::string& text) const {
+  // The bridge's answers hold no NUL: every one in a text is escaped.
+  GObjectPtr<JSCValue> value{jsc_value_new_string(context_.get(), text.c_str())};
+  webkit_script_message_reply_return_value(reply_.get(), value.get());
+}
+
 BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOrigin origin)
     : owner_(owner),
       content_(webkit_user_content_manager_new()),
@@ -59,7 +69,7 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
   for (const std::string& script : *setup.scripts) addScript(script);
   g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content_.get(), kMessageHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
   gtk_window_set_title(window(), setup.title.c_str());
   setWindowIcons(window());  // the one icon there is, whatever the resource id
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
@@ -91,12 +101,6 @@ void BrowserWindow::addScript(const std::string& script) {
 
 void BrowserWindow::navigate(std::string_view address) {
   if (window_) webkit_web_view_load_uri(view(), std::string{address}.c_str());
-}
-
-void BrowserWindow::evaluate(const std::string& script) {
-  if (!window_) return;
-  webkit_web_view_evaluate_javascript(view(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
 }
 
 void BrowserWindow::show(bool keepFocus) {
@@ -164,14 +168,16 @@ gboolean BrowserWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GEr
 }
 
 // Bound functions run later from the main loop, not inside WebKit's signal;
-// the address is taken now, while it is still the sender's.
-void BrowserWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
+// the address is taken now, while it is still the sender's. TRUE: the reply
+// is ours to send.
+gboolean BrowserWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                        gpointer self) {
+  if (!jsc_value_is_string(value)) return TRUE;  // not the bridge's: answered with undefined
   auto* window = static_cast<BrowserWindow*>(self);
   g_autofree char* text = jsc_value_to_string(value);
   const char* address = webkit_web_view_get_uri(window->view());
-  window->owner_.pageMessage(text, address ? address : "");
+  window->owner_.pageMessage({text, address ? address : "", ScriptReply{reply, jsc_value_get_context(value)}});
+  return TRUE;
 }
 
 // Only the program itself could end the process on purpose, and it never does.

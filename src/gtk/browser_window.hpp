@@ -22,6 +22,29 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 class BrowserWindow;
 
+// The engine's answer to one script message: the page's postMessage promise
+// resolves with the text sent. Unsent, WebKit resolves it with undefined once
+// this is gone.
+class ScriptReply {
+ public:
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  void send(const std::string& text) const;
+
+ private:
+  struct Unref {
+    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+  };
+  std::unique_ptr<WebKitScriptMessageReply, Unref> reply_;
+  GObjectPtr<JSCContext> context_;  // the values of the reply are made in it
+};
+
+// A bridge message as it arrived, with what answers it.
+struct PageMessage {
+  std::string text;
+  std::string topLevelAddress;  // the view's address as WebKit reported it when the message arrived
+  ScriptReply reply;
+};
+
 // What a browser window needs from the one that owns all of them.
 class WindowOwner {
  public:
@@ -33,9 +56,8 @@ class WindowOwner {
   virtual void closeRequested(BrowserWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(BrowserWindow& window) = 0;
-  // A document in `window` posted a bridge message; `topLevelAddress` is the
-  // view's address as WebKit reported it when the message arrived.
-  virtual void pageMessage(std::string message, std::string topLevelAddress) = 0;
+  // A document posted a bridge message.
+  virtual void pageMessage(PageMessage message) = 0;
   // The web process behind `window` crashed or was ended for its memory use.
   virtual void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) = 0;
 
@@ -71,7 +93,6 @@ class BrowserWindow {
   // Runs `script` at the start of every document created from now on.
   void addScript(const std::string& script);
   void navigate(std::string_view address);
-  void evaluate(const std::string& script);
   void show(bool keepFocus);
   void destroy();
 
@@ -86,7 +107,8 @@ class BrowserWindow {
   static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer);
-  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
   WindowOwner& owner_;

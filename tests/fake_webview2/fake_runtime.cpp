@@ -355,13 +355,13 @@ HRESULT STDMETHODCALLTYPE executeScript(WebView* self, LPCWSTR script, void* han
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE postWebMessageAsJson(WebView*, LPCWSTR json) {
-  Entry("PostWebMessageAsJson").text("json", json).write();
+HRESULT STDMETHODCALLTYPE postWebMessageAsJson(WebView* self, LPCWSTR json) {
+  objectEntry("PostWebMessageAsJson", &self->base).text("json", json).write();
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE postWebMessageAsString(WebView*, LPCWSTR text) {
-  Entry("PostWebMessageAsString").text("text", text).write();
+HRESULT STDMETHODCALLTYPE postWebMessageAsString(WebView* self, LPCWSTR text) {
+  objectEntry("PostWebMessageAsString", &self->base).text("text", text).write();
   return S_OK;
 }
 

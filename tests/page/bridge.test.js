@@ -13,14 +13,17 @@ const { launchBrowser } = require('./browser.js');
 
 const TOKEN = 'token-0123456789abcdef';
 const RELAY = 'relay-0123456789abcdef';
-// What the native side fills in; the send function hands each message to the test.
+// What the native side fills in. The channel is WebKitGTK's kind: the
+// promise that sending a message returns resolves with its answers' text.
 const bindScript = fs.readFileSync(path.resolve(__dirname, '../../src/core/bridge.js'), 'utf8')
   .replaceAll('@NAME@', '"klOpenExternal"')
   .replaceAll('@TOKEN@', JSON.stringify(TOKEN))
   .replaceAll('@RELAY@', JSON.stringify(RELAY))
   .replaceAll('@MAXBYTES@', String(1 << 20))
   .replaceAll('@ACTIVATIONMS@', '5000')
-  .replaceAll('@SEND@', '(function (f) { return function (m) { f(m); }; })(window.__nativeSend)');
+  .replaceAll('@CHANNEL@', 'function (receive) { var send = window.__nativeSend,' +
+    ' then = Function.prototype.call.bind(Promise.prototype.then);' +
+    ' return function (m) { then(send(m), receive); }; }');
 
 let server;
 let browser;
@@ -36,16 +39,15 @@ after(async () => {
 });
 
 // A page with the bind script in every document; each message the native
-// side gets is answered as the native side would: settled in the top-level
-// document, refused when `refuse` says so.
-async function onPage(fixture, fn, { refuse = () => null } = {}) {
+// side gets is answered as the native side would, refused when `refuse` says so.
+async function onPage(fixture, fn, { refuse = () => null, answer = (m) => JSON.stringify([[m.id, refuse(m)]]) } = {}) {
   const context = await browser.newContext();
   const messages = [];
   let page;
   await context.exposeFunction('__nativeSend', async (text) => {
     const message = JSON.parse(text);
     messages.push(message);
-    await page.evaluate(([id, error]) => window.__korvalindeBridge.settle(id, error, null), [message.id, refuse(message)]);
+    return answer(message, messages.length - 1);
   });
   await context.addInitScript({ content: bindScript });
   page = await context.newPage();
@@ -122,6 +124,24 @@ test('a refusal reaches the frame as a rejection, and a forged relay is ignored'
     assert.equal(messages.length, 1);
     assert.equal(JSON.parse(messages[0].args)[0], `${server.other}/from-frame`);
   }, { refuse: () => 'refused' }));
+
+test('only an answer for the call settles it; anything else in an answer is ignored', () =>
+  onPage('bridge.html', async ({ page, messages }) => {
+    const call = () => page.evaluate(() => {
+      window.outcome = klOpenExternal('https://example.org/x').then((v) => ({ resolved: v }), (e) => ({ rejected: e.message }));
+      return new Promise((r) => setTimeout(r, 100)).then(() => Promise.race([window.outcome, 'pending']));
+    });
+    assert.equal(await call(), 'pending', 'text that is no answer settled a call');
+    assert.equal(await call(), 'pending', 'an answer for another call settled this one');
+    assert.deepEqual(await call(), { rejected: 'the right one' });
+    assert.equal(messages.length, 3);
+  }, {
+    answer: (m, n) => [
+      'not JSON',
+      JSON.stringify([[m.id + 1, null], [m.id, 7], [m.id, { error: 'x' }], 'junk', null]),
+      JSON.stringify([[m.id + 1, 'another call'], 'junk', [m.id, 'the right one']]),
+    ][n],
+  }));
 
 test('a page that replaces what it can reach never sees the token or the relay secret', () =>
   onPage('hostile.html', async ({ page, messages }) => {

@@ -29,22 +29,21 @@ class BridgeTest : public ::testing::Test {
     return json{{"id", id}, {"name", name}, {"args", args.dump()}, {"token", token}}.dump();
   }
 
-  Bridge bridge{"function (m) { post(m); }"};
+  Bridge bridge{"function (receive) { return post; }"};
   std::string bindScript;
   std::string token;
   std::vector<std::string> calls;
 };
 
-TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsSender) {
+TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsChannel) {
   EXPECT_NE(bindScript.find(R"(var name = "klOpenExternal";)"), std::string::npos);
-  EXPECT_NE(bindScript.find("function (m) { post(m); }"), std::string::npos);
+  EXPECT_NE(bindScript.find("function (receive) { return post; }"), std::string::npos);
   EXPECT_NE(bindScript.find("__korvalindeBridge"), std::string::npos);
   EXPECT_EQ(bindScript.find('@'), std::string::npos) << "a placeholder was left in the script";
 }
 
 TEST_F(BridgeTest, RunsTheFunctionAndResolvesWithNull) {
-  EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"}), kApplicationAddress),
-            "window.__korvalindeBridge.settle(7, null, null);");
+  EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"}), kApplicationAddress), (Bridge::Answer{7, std::nullopt}));
   EXPECT_EQ(calls, std::vector<std::string>{"https://e.org/x"});
 }
 
@@ -71,13 +70,10 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto script = bridge.handle(c.message, kApplicationAddress);
-    ASSERT_TRUE(script.has_value());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(*script, match,
-                                 std::regex{R"re(window\.__korvalindeBridge\.settle\((\d+), (".*"), null\);)re"}))
-        << *script;
-    EXPECT_EQ(json::parse(match[2].str()).get<std::string>().rfind(c.error, 0), 0u) << match[2];
+    const auto answer = bridge.handle(c.message, kApplicationAddress);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer->error.has_value());
+    EXPECT_EQ(answer->error->rfind(c.error, 0), 0u) << *answer->error;
   }
   EXPECT_TRUE(calls.empty());
 }
@@ -156,17 +152,22 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     m["activation"] = step.activation ? json(*step.activation) : json(nullptr);
     m["document"] = step.document;
     const std::size_t before = calls.size();
-    const auto script = bridge.handle(m.dump(), step.sender);
-    ASSERT_TRUE(script.has_value());
-    if (step.honoured) {
-      EXPECT_EQ(*script, "window.__korvalindeBridge.settle(" + std::to_string(id) + ", null, null);");
-      EXPECT_EQ(calls.size(), before + 1);
-    } else {
-      EXPECT_EQ(*script,
-                "window.__korvalindeBridge.settle(" + std::to_string(id) + ", " + json(refused).dump() + ", null);");
-      EXPECT_EQ(calls.size(), before);
-    }
+    const auto answer = bridge.handle(m.dump(), step.sender);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, (Bridge::Answer{id, step.honoured ? std::nullopt : std::optional{refused}}));
+    EXPECT_EQ(calls.size(), before + (step.honoured ? 1 : 0));
   }
+}
+
+// What the page's bridge script reads: JSON it can parse whatever bytes an
+// error text holds (a decoder's message can quote bytes that are not UTF-8).
+TEST(Bridge, AnswerTextIsJsonThePageCanRead) {
+  EXPECT_EQ(Bridge::answerText({}), "[]");
+  EXPECT_EQ(Bridge::answerText({{1, std::nullopt}, {18446744073709551615u, "a\"b\nc"}}),
+            R"([[1,null],[18446744073709551615,"a\"b\nc"]])");
+  const std::string text = Bridge::answerText({{2, std::string{"bad \xff byte and \0 NUL", 20}}});
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(json::parse(text), json::parse(R"([[2,"bad \ufffd byte and \u0000 NUL"]])"));
 }
 
 TEST(Bridge, EachBridgeHasItsOwnToken) {
