@@ -74,13 +74,24 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
   return script;
 }
 
-std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
+std::optional<std::vector<Bridge::Call>> Bridge::parse(std::string_view message) const {
   if (message.size() > kMaxBridgeMessageBytes) return std::nullopt;
   const json parsed = parseJson(message, /*allowExceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
-  const json* id = member(parsed, "id", &json::is_number_unsigned);
   const json* token = member(parsed, "token", &json::is_string);
-  if (!id || !token || token->get_ref<const std::string&>() != token_) return std::nullopt;
+  const json* calls = member(parsed, "calls", &json::is_array);
+  if (!token || token->get_ref<const std::string&>() != token_ || !calls) return std::nullopt;
+  std::vector<Call> result;
+  for (const json& entry : *calls) {
+    if (auto call = callOf(entry)) result.push_back(std::move(*call));
+  }
+  return result;
+}
+
+std::optional<Bridge::Call> Bridge::callOf(const nlohmann::json& parsed) {
+  if (!parsed.is_object()) return std::nullopt;
+  const json* id = member(parsed, "id", &json::is_number_unsigned);
+  if (!id) return std::nullopt;
   Call call;
   call.id = id->get<std::uint64_t>();
   if (const json* name = member(parsed, "name", &json::is_string)) call.name = *name;
@@ -134,9 +145,13 @@ Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddre
   return {call.id, std::nullopt};
 }
 
-std::optional<Bridge::Answer> Bridge::handle(std::string_view message, std::string_view topLevelAddress) {
-  if (auto call = parse(message)) return dispatch(*call, topLevelAddress);
-  return std::nullopt;
+std::vector<Bridge::Answer> Bridge::handle(std::string_view message, std::string_view topLevelAddress) {
+  std::vector<Answer> answers;
+  if (const auto calls = parse(message)) {
+    answers.reserve(calls->size());
+    for (const Call& call : *calls) answers.push_back(dispatch(call, topLevelAddress));
+  }
+  return answers;
 }
 
 std::string Bridge::answerText(const std::vector<Answer>& answers) {

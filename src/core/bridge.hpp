@@ -1,14 +1,16 @@
 // Calls from page scripts to bound native functions, carried as JSON text.
 //
 // Page -> native (one string):
-//   {"id":N,"name":"f","args":"[...]","token":"...","frame":false,"activation":A,"document":"..."}
-//   "args" is the JSON text of the argument array, decoded separately so that
+//   {"token":"...","calls":[{"id":N,"name":"f","args":"[...]","frame":false,"activation":A,"document":"..."}, ...]}
+//   A document has one message on its way at a time; the calls it makes
+//   meanwhile go together in the next, so a single call goes at once and a
+//   page that calls without end sends few messages. "args" is the JSON text of the argument array, decoded separately so that
 //   a bad argument still gets an answer for its call id. "frame" is true for a
 //   call a frame relayed through its top-level document; "activation" numbers
 //   the user's activation the call was made in (null: none in effect);
 //   "document" names the calling document.
 // Native -> page (text):  [[N, error], ...]
-//   the answers to one or more calls; error is null (the promise resolves
+//   the answers to the calls of one or more messages; error is null (the promise resolves
 //   with null) or a string (it is rejected with an Error of that text).
 // How the text travels is the window shell's choice, made by the channel
 // expression it gives the bridge: the engine's own answer to the message
@@ -55,8 +57,10 @@ class Bridge {
     std::optional<std::uint64_t> activation;  // none: no user activation in effect
     std::string document;
   };
-  // Nothing for a message to ignore: too large, not JSON, no id, a wrong token.
-  std::optional<Call> parse(std::string_view message) const;
+  // The calls of a message; nothing for a message to ignore: too large, not
+  // JSON, a wrong token. A call without a usable id cannot be answered and is
+  // left out.
+  std::optional<std::vector<Call>> parse(std::string_view message) const;
 
   // How a call ended: its promise resolves with null, or is rejected with `error`.
   struct Answer {
@@ -70,8 +74,8 @@ class Bridge {
   // message.
   Answer dispatch(const Call& call, std::string_view topLevelAddress);
 
-  // parse + dispatch.
-  std::optional<Answer> handle(std::string_view message, std::string_view topLevelAddress);
+  // parse + dispatch of each call: the answers, in the order of the calls.
+  std::vector<Answer> handle(std::string_view message, std::string_view topLevelAddress);
 
   // The text that gives the page these answers.
   static std::string answerText(const std::vector<Answer>& answers);
@@ -83,6 +87,7 @@ class Bridge {
       " refused: this page may call it only in answer to the user's click or key press";
 
  private:
+  static std::optional<Call> callOf(const nlohmann::json& entry);
   // Takes the call's activation if it may be used.
   bool mayCall(const Call& call, std::string_view topLevelAddress);
   StringFunction* findFunction(std::string_view name);

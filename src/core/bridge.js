@@ -64,11 +64,14 @@
 
     // Built by hand: JSON.stringify of an object would consult toJSON methods
     // the page can define, with the token in reach.
-    var nativeMessage = function (id, fn, argsText, frame, activation, doc) {
-      return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"token":' +
-        stringify(token) + ',"frame":' + (frame ? 'true' : 'false') + ',"activation":' +
-        (activation === null ? 'null' : stringify(activation)) + ',"document":' + stringify(doc) + '}';
+    var callText = function (id, fn, argsText, frame, activation, doc) {
+      return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"frame":' +
+        (frame ? 'true' : 'false') + ',"activation":' + (activation === null ? 'null' : stringify(activation)) +
+        ',"document":' + stringify(doc) + '}';
     };
+    var messageHead = '{"token":' + stringify(token) + ',"calls":[';
+    var messageOverhead = messageHead.length + 2;  // ASCII: as many bytes as characters
+    var countedBytes = 65536;
 
     var settle = function (id, error) {
       var entry = pendingGet(id);
@@ -103,11 +106,37 @@
     var topLevel = topWindow === window;
     var send;
     if (topLevel) {
-      var post = (@CHANNEL@)(receiveAnswers);
+      // One message on its way at a time: the calls made meanwhile wait and go
+      // together in the next, as many as fit. A single call goes at once; a
+      // page that calls without end sends a few large messages, not one for
+      // each call, which neither the engine nor the window could keep up with.
+      var waiting = [], sizes = [], head = 0, inFlight = false;
+      var flush = function () {
+        if (inFlight || head === waiting.length) return;
+        var calls = waiting[head], bytes = messageOverhead + sizes[head];
+        for (head++; head < waiting.length && bytes + 1 + sizes[head] <= maxBytes; head++) {
+          calls += ',' + waiting[head];
+          bytes += 1 + sizes[head];
+        }
+        if (head === waiting.length) waiting = [], sizes = [], head = 0;
+        inFlight = true;
+        post(messageHead + calls + ']}');
+      };
+      var post = (@CHANNEL@)(function (text) {
+        inFlight = false;
+        receiveAnswers(text);
+        flush();
+      });
       send = function (id, fn, argsText, frame, activation, doc) {
-        var message = nativeMessage(id, fn, argsText, frame, activation, doc);
-        if (byteLength(encode(message)) > maxBytes) throw new ErrorType('function arguments too large');
-        post(message);
+        var text = callText(id, fn, argsText, frame, activation, doc);
+        // A UTF-16 code unit takes at most 3 bytes of UTF-8: a small call's
+        // size is that bound, only a large one is counted.
+        var size = text.length * 3;
+        if (size > countedBytes) size = byteLength(encode(text));
+        if (messageOverhead + size > maxBytes) throw new ErrorType('function arguments too large');
+        waiting[waiting.length] = text;
+        sizes[sizes.length] = size;
+        flush();
       };
       // Calls relayed by the frames' own copies of this script, which alone
       // know the secret. Nothing else sees them.

@@ -53,15 +53,6 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 
 }  // namespace
 
-ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-
-void ScriptReply::send(const std::string& text) const {
-  // The bridge's answers hold no NUL: every one in a text is escaped.
-  GObjectPtr<JSCValue> value{jsc_value_new_string(context_.get(), text.c_str())};
-  webkit_script_message_reply_return_value(reply_.get(), value.get());
-}
-
 BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOrigin origin)
     : owner_(owner),
       content_(webkit_user_content_manager_new()),
@@ -167,16 +158,22 @@ gboolean BrowserWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GEr
          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL);
 }
 
-// Bound functions run later from the main loop, not inside WebKit's signal;
-// the address is taken now, while it is still the sender's. TRUE: the reply
-// is ours to send.
+// Answered at once, as the reply to the message: so the answers reach the
+// document that asked and no other (one that moved on meanwhile drops them),
+// with no script to compile and no wait for another turn of the loop. The
+// bound function only hands an address to a new process; it cannot re-enter
+// the engine.
 gboolean BrowserWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                         gpointer self) {
-  if (!jsc_value_is_string(value)) return TRUE;  // not the bridge's: answered with undefined
+  if (!jsc_value_is_string(value)) return TRUE;  // not the bridge's: WebKit answers with undefined
   auto* window = static_cast<BrowserWindow*>(self);
   g_autofree char* text = jsc_value_to_string(value);
   const char* address = webkit_web_view_get_uri(window->view());
-  window->owner_.pageMessage({text, address ? address : "", ScriptReply{reply, jsc_value_get_context(value)}});
+  if (const std::optional<std::string> answers = window->owner_.pageMessage(text, address ? address : "")) {
+    // The bridge's answers hold no NUL: every one in a text is escaped.
+    GObjectPtr<JSCValue> result{jsc_value_new_string(jsc_value_get_context(value), answers->c_str())};
+    webkit_script_message_reply_return_value(reply, result.get());
+  }
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // or one that a page opened for its own origin.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,29 +23,6 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 class BrowserWindow;
 
-// The engine's answer to one script message: the page's postMessage promise
-// resolves with the text sent. Unsent, WebKit resolves it with undefined once
-// this is gone.
-class ScriptReply {
- public:
-  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
-  void send(const std::string& text) const;
-
- private:
-  struct Unref {
-    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
-  };
-  std::unique_ptr<WebKitScriptMessageReply, Unref> reply_;
-  GObjectPtr<JSCContext> context_;  // the values of the reply are made in it
-};
-
-// A bridge message as it arrived, with what answers it.
-struct PageMessage {
-  std::string text;
-  std::string topLevelAddress;  // the view's address as WebKit reported it when the message arrived
-  ScriptReply reply;
-};
-
 // What a browser window needs from the one that owns all of them.
 class WindowOwner {
  public:
@@ -56,8 +34,10 @@ class WindowOwner {
   virtual void closeRequested(BrowserWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(BrowserWindow& window) = 0;
-  // A document posted a bridge message.
-  virtual void pageMessage(PageMessage message) = 0;
+  // A document in a window posted a bridge message; `topLevelAddress` is the
+  // view's address as WebKit reports it now. The text of the answers, or
+  // nothing for a message that is not the bridge's.
+  virtual std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) = 0;
   // The web process behind `window` crashed or was ended for its memory use.
   virtual void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) = 0;
 

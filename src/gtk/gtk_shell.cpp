@@ -1,7 +1,6 @@
 // The GTK window shell. Start reading at GtkShell::create.
 #include "gtk_shell.hpp"
 
-#include <deque>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -70,14 +69,14 @@ GdkDisplay* ignoreXErrors(GtkWidget* window) {
 }
 
 // The bridge's channel: a message goes to the view's script message handler,
-// and the engine's reply to it carries the answer. Taken at document start,
-// before the page's scripts run.
+// and the engine's reply to it carries the answers; a failed reply still
+// tells the bridge the message is done. Taken at document start, before the
+// page's scripts run.
 constexpr std::string_view kChannelExpression =
     "function (receive) {"
     " var handler = window.webkit.messageHandlers.korvalinde, call = Function.prototype.call;"
     " var post = call.bind(handler.postMessage, handler), then = call.bind(Promise.prototype.then);"
-    " var lost = function () {};"  // the handler is gone with its window: nothing to settle
-    " return function (message) { then(post(message), receive, lost); };"
+    " return function (message) { then(post(message), receive, receive); };"
     "}";
 
 // The main window and the windows its pages open. They share one web
@@ -104,7 +103,6 @@ class GtkView final : public View, private WindowOwner {
   ~GtkView() override {
     destroy();
     if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
-    if (idle_ != 0) g_source_remove(idle_);
     if (recovery_ != 0) g_source_remove(recovery_);
   }
 
@@ -226,31 +224,10 @@ class GtkView final : public View, private WindowOwner {
     popup.show(keepFocus);
   }
 
-  // Bound functions run later from the main loop, not inside WebKit's signal.
-  void pageMessage(PageMessage message) override {
-    inbox_.push_back(std::move(message));
-    // At the priority of input and of WebKit's own messages rather than idle:
-    // a single call is answered in the next turn of the loop, and the
-    // messages that arrived together are answered together.
-    if (idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, onIdle, this, nullptr);
-  }
-
-  static gboolean onIdle(gpointer self) {
-    auto* view = static_cast<GtkView*>(self);
-    view->idle_ = 0;
-    view->answerInbox();
-    return G_SOURCE_REMOVE;
-  }
-
-  // Each answer goes back as the reply to its message, so it reaches the
-  // document that asked and no other; one that moved on meanwhile drops it.
-  void answerInbox() {
-    for (; !inbox_.empty(); inbox_.pop_front()) {
-      const PageMessage& page = inbox_.front();
-      if (const std::optional<Bridge::Answer> answer = bridge_.handle(page.text, page.topLevelAddress)) {
-        page.reply.send(Bridge::answerText({*answer}));
-      }
-    }
+  std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) override {
+    const std::vector<Bridge::Answer> answers = bridge_.handle(message, topLevelAddress);
+    if (answers.empty()) return std::nullopt;
+    return Bridge::answerText(answers);
   }
 
   PageOpener& pages_;
@@ -261,8 +238,6 @@ class GtkView final : public View, private WindowOwner {
   Bridge bridge_;
   std::unique_ptr<GMainLoop, LoopUnref> loop_;
   GdkDisplay* ignoreXErrors_ = nullptr;
-  std::deque<PageMessage> inbox_;
-  guint idle_ = 0;
   RecoveryLimit recoveries_;
   std::vector<BrowserWindow*> crashed_;  // awaiting the recovery below
   WebKitWebProcessTerminationReason crashReason_ = WEBKIT_WEB_PROCESS_CRASHED;

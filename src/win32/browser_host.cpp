@@ -132,7 +132,9 @@ void BrowserHost::answerPageMessages() {
   std::vector<Bridge::Answer> answers;
   for (; !inbox_.empty(); inbox_.pop_front()) {
     const PageMessage& message = inbox_.front();
-    if (auto answer = bridge_.handle(message.text, message.topLevelAddress)) answers.push_back(std::move(*answer));
+    for (Bridge::Answer& answer : bridge_.handle(message.text, message.topLevelAddress)) {
+      answers.push_back(std::move(answer));
+    }
   }
   if (!answers.empty()) postAnswers(answers);
 }

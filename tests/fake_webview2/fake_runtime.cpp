@@ -251,8 +251,8 @@ PageCall parsePageCall(const std::string& line) {
 
 // The message the bind script would send for `call`.
 std::string bridgeMessage(const PageCall& call, unsigned id, const std::string& token) {
-  return "{\"id\":" + std::to_string(id) + ",\"name\":" + jsonString(call.name) + ",\"args\":" + jsonString(call.args) +
-         ",\"token\":" + jsonString(token) + call.fields + "}";
+  return "{\"token\":" + jsonString(token) + ",\"calls\":[{\"id\":" + std::to_string(id) +
+         ",\"name\":" + jsonString(call.name) + ",\"args\":" + jsonString(call.args) + call.fields + "}]}";
 }
 
 void postPageMessage(WebView* self, std::string message, std::wstring source) {

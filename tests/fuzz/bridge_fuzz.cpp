@@ -57,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = message.find("@T"); at != std::string::npos; at = message.find("@T", at + 1)) {
     message.replace(at, 2, setup.token);
   }
-  if (const auto answer = setup.bridge.handle(message, sender)) {
-    const std::string text = Bridge::answerText({*answer});
-    fuzz::require(fuzz::startsWith(text, "[[" + std::to_string(answer->id) + ","), "an answer names its call");
+  const std::vector<Bridge::Answer> answers = setup.bridge.handle(message, sender);
+  if (!answers.empty()) {
+    const std::string text = Bridge::answerText(answers);
+    fuzz::require(fuzz::startsWith(text, "[[" + std::to_string(answers[0].id) + ","), "an answer names its call");
     fuzz::require(text.find('\0') == std::string::npos, "an answer holds no NUL");
     fuzz::require(nlohmann::json::accept(text), "the page can read every answer");
   }

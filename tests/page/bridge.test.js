@@ -40,14 +40,21 @@ after(async () => {
 
 // A page with the bind script in every document; each message the native
 // side gets is answered as the native side would, refused when `refuse` says so.
-async function onPage(fixture, fn, { refuse = () => null, answer = (m) => JSON.stringify([[m.id, refuse(m)]]) } = {}) {
+// `messages` holds each call with its message's token; `sent` each message's text.
+async function onPage(fixture, fn, {
+  refuse = () => null,
+  answer = (calls) => JSON.stringify(calls.map((call) => [call.id, refuse(call)])),
+} = {}) {
   const context = await browser.newContext();
   const messages = [];
+  const sent = [];
   let page;
   await context.exposeFunction('__nativeSend', async (text) => {
     const message = JSON.parse(text);
-    messages.push(message);
-    return answer(message, messages.length - 1);
+    sent.push(text);
+    const calls = message.calls.map((call) => ({ ...call, token: message.token }));
+    messages.push(...calls);
+    return answer(calls, sent.length - 1);
   });
   await context.addInitScript({ content: bindScript });
   page = await context.newPage();
@@ -55,7 +62,7 @@ async function onPage(fixture, fn, { refuse = () => null, answer = (m) => JSON.s
   page.on('pageerror', (error) => errors.push(error.message));
   try {
     await page.goto(`${server.home}/${fixture}`);
-    await fn({ page, messages });
+    await fn({ page, messages, sent });
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -136,11 +143,43 @@ test('only an answer for the call settles it; anything else in an answer is igno
     assert.deepEqual(await call(), { rejected: 'the right one' });
     assert.equal(messages.length, 3);
   }, {
-    answer: (m, n) => [
+    answer: ([{ id }], n) => [
       'not JSON',
-      JSON.stringify([[m.id + 1, null], [m.id, 7], [m.id, { error: 'x' }], 'junk', null]),
-      JSON.stringify([[m.id + 1, 'another call'], 'junk', [m.id, 'the right one']]),
+      JSON.stringify([[id + 1, null], [id, 7], [id, { error: 'x' }], 'junk', null]),
+      JSON.stringify([[id + 1, 'another call'], 'junk', [id, 'the right one']]),
     ][n],
+  }));
+
+// One message on its way at a time: what a page calls meanwhile goes together
+// in the next message, never more than a message may hold.
+test('calls made while a message is on its way go together, each answered in its own promise', () =>
+  onPage('bridge.html', async ({ page, messages, sent }) => {
+    const outcomes = await page.evaluate(() => {
+      const big = 'https://example.org/' + 'x'.repeat(300 * 1024);
+      const calls = [];
+      for (let i = 0; i < 500; i++) calls.push(klOpenExternal(`https://example.org/${i}`));
+      for (let i = 0; i < 8; i++) calls.push(klOpenExternal(big));
+      calls.push(klOpenExternal('https://example.org/last'));
+      const tooLarge = klOpenExternal('x'.repeat(1 << 20)).catch((e) => e.message);
+      return Promise.all([Promise.allSettled(calls), tooLarge]).then(([all, tooLarge]) => ({
+        statuses: all.map((o) => (o.status === 'fulfilled' ? o.value : o.reason.message)),
+        tooLarge,
+      }));
+    });
+    assert.equal(outcomes.tooLarge, 'function arguments too large');
+    const expected = [...Array(500).keys()].map((i) => (i % 7 === 3 ? `refused ${i}` : null));
+    assert.deepEqual(outcomes.statuses, [...expected, ...Array(8).fill(null), null]);
+    assert.equal(messages.length, 509, 'a call was lost or sent twice');
+    assert.equal(new Set(messages.map((m) => m.id)).size, 509);
+    assert.deepEqual(JSON.parse(sent[0]).calls.length, 1, 'the first call waited for others');
+    assert.ok(sent.length >= 4 && sent.length <= 8, `${sent.length} messages for 509 calls`);
+    for (const text of sent) assert.ok(Buffer.byteLength(text) <= 1 << 20, `a message of ${Buffer.byteLength(text)} bytes`);
+  }, {
+    refuse: (call) => {
+      const address = JSON.parse(call.args)[0];
+      const n = Number(address.slice('https://example.org/'.length));
+      return Number.isInteger(n) && n % 7 === 3 ? `refused ${n}` : null;
+    },
   }));
 
 test('a page that replaces what it can reach never sees the token or the relay secret', () =>
