@@ -4,10 +4,9 @@
 //   {"token":"...","calls":[{"id":N,"name":"f","args":"[...]","frame":false,"activation":A,"document":"..."}, ...]}
 //   A document has one message on its way at a time; the calls it makes
 //   meanwhile go together in the next, so a single call goes at once and a
-//   page that calls without end sends few messages. "args" is the JSON text of the argument array, decoded separately so that
-//   a bad argument still gets an answer for its call id. "frame" is true for a
-//   call a frame relayed through its top-level document; "activation" numbers
-//   the user's activation the call was made in (null: none in effect);
+//   page that calls without end sends few messages. "args" is the JSON text of the argument array, decoded separately
+//   so that a bad argument still gets an answer for its call id. "frame" is true for a call a frame relayed through its
+//   top-level document; "activation" numbers the user's activation the call was made in (null: none in effect);
 //   "document" names the calling document.
 // Native -> page (text):  [[N, error], ...]
 //   the answers to the calls of one or more messages; error is null (the promise resolves
