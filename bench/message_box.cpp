@@ -1,5 +1,6 @@
 // The smallest program that does what Korvalinde does on its missing-runtime
-// path: one warning message box, then exit. The yardstick for start-up time.
+// path: one warning message box, then exit. The yardstick for start-up time,
+// built twice: bare, and with Korvalinde's manifest.
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Korvalinde's size and speed, each figure against its yardstick in the same run.
 
-    python3 bench/run.py [--rounds 7] [--linux build/linux-dev] [--windows build/windows] [--only NAME ...]
+    python3 bench/run.py [--rounds 7] [--wine-rounds 25] [--linux build/linux-dev] [--windows build/windows]
+                         [--only NAME ...]
 
 Needs a linux-dev build (the program and bench/bare_webkit_window) and a
-windows build (Korvalinde.exe and message_box_probe.exe). Every round runs
+windows build (Korvalinde.exe and the message_box*_probe.exe programs). Every round runs
 each contender once, in an order that alternates from round to round; each
 figure is the median with its min-max, and the ratio of medians with the
 ratios of the single rounds. The machine's load moves the times, so read the
@@ -23,13 +24,16 @@ Figures (NAME for --only):
   bridge   Linux: 10,000 sequential klOpenExternal('ftp://x') round trips
            against script message -> evaluate round trips on the bare window
   wine     Wine: process start -> the missing-runtime box on screen (X
-           MapNotify), against a program that shows only that box
+           MapNotify), against a program that shows only that box, and
+           against the same program with Korvalinde's manifest; the Wine
+           session runs on one processor (--wine-cpu)
 """
 import argparse
 import http.server
 import json
 import os
 import pathlib
+import queue
 import shutil
 import signal
 import statistics
@@ -268,9 +272,21 @@ class Linux:
 
 
 class Wine:
-    def __init__(self, build):
+    """All programs in one Wine session that stays up for the whole run, as
+    on a desktop: one prefix, one wineserver with its services and desktop
+    process already running, one X server and one watcher of its windows.
+
+    The session runs on one processor. A start under Wine is thousands of
+    synchronous round trips between the program, wineserver and the X
+    server; spread over processors, each one waits for another processor to
+    wake, which on a virtual machine costs more than the work: unpinned, the
+    same box takes 3-4 times as long and single runs spread twofold, so the
+    figure would measure the machine's wake-ups, not the programs."""
+
+    def __init__(self, build, cpu):
         self.programs = {"Korvalinde.exe": build / "src" / "win32" / "Korvalinde.exe",
-                         "message box only": build / "bench" / "message_box_probe.exe"}
+                         "message box only": build / "bench" / "message_box_probe.exe",
+                         "box with manifest": build / "bench" / "message_box_manifest_probe.exe"}
         for path in self.programs.values():
             if not path.is_file():
                 sys.exit(f"{path} is missing: build the windows preset first")
@@ -278,12 +294,51 @@ class Wine:
         sys.path.insert(0, str(ROOT / "tests" / "e2e" / "wine"))
         import wine_harness
         self.harness = wine_harness
-        wine_harness.basePrefix()
-        self.x = wine_harness.XServer()
-        self.runs = 0
+        self.root = wine_harness.WORK / "bench"
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.root.mkdir(parents=True)
+        prefix = wine_harness.Prefix(self.root)
+        # Should a box be answered after all, the download link goes nowhere.
+        prefix.addKey("user", r"Software\Wine\WineBrowser", {"Browsers": "/bin/true"})
+        # The X server and wineserver inherit the processor, the programs get
+        # it from taskset; this script and its watcher run anywhere.
+        mine = os.sched_getaffinity(0)
+        cpus = mine if cpu == "all" else {max(mine) if cpu == "last" else int(cpu)}
+        self.pinned = ["taskset", "--cpu-list", ",".join(str(c) for c in sorted(cpus))]
+        os.sched_setaffinity(0, cpus)
+        try:
+            self.x = wine_harness.XServer()
+            env = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("WINE", "KORVALINDE_FAKE_WEBVIEW2_")) and k != "LOCALAPPDATA"}
+            self.env = dict(env, WINEPREFIX=str(prefix.path), DISPLAY=self.x.display, WINEDEBUG="-all",
+                            WINEDLLOVERRIDES="mscoree,mshtml=")
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=30)
+        finally:
+            os.sched_setaffinity(0, mine)
+        # Every window mapped on the display, stamped as xev reports it, so
+        # that looking at one window never delays the time of the next.
+        self.maps = queue.Queue()
+        self.watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-display", self.x.display, "-root", "-event",
+                                         "substructure"], stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self.watch, daemon=True).start()
+        time.sleep(0.3)  # xev has selected the root window's events
 
     def close(self):
+        self.watcher.kill()
+        self.watcher.wait()
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=30)
         self.x.stop()
+
+    def watch(self):
+        """(time, window) of each top-level window mapped; override-redirect ones left out."""
+        lines = iter(self.watcher.stdout)
+        for line in lines:
+            if line.startswith("MapNotify event"):
+                mapped = time.monotonic()
+                detail = next(lines, "")  # "event 0x.., window 0x.., override NO"
+                if "override NO" in detail:
+                    self.maps.put((mapped, detail.split("window ")[1].split(",")[0]))
 
     def isMessageBox(self, window):
         """Wine gives a message box a fixed size (the same minimum and maximum)."""
@@ -294,32 +349,25 @@ class Wine:
         return len(sizes) == 2 and sizes[0] == sizes[1]
 
     def run(self, name):
-        """ms from the process start to the message box mapped (Korvalinde.exe
-        shows its main window first)."""
-        self.runs += 1
-        watcher = subprocess.Popen(["stdbuf", "-oL", "xev", "-display", self.x.display, "-root", "-event",
-                                    "substructure"], stdout=subprocess.PIPE, text=True)
+        """ms from the process start to its message box mapped."""
+        time.sleep(0.5)  # the last run's process is gone and the server quiet
+        while not self.maps.empty():
+            self.maps.get_nowait()
+        started = time.monotonic()
+        process = subprocess.Popen([*self.pinned, "wine", str(self.programs[name])], env=self.env, cwd=self.root,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            time.sleep(0.3)  # xev has selected the root window's events
-            run = self.harness.Run(f"bench-{self.runs}", self.x, exe=self.programs[name],
-                                   extraEnv={"WINEDEBUG": "-all"})
-            timer = threading.Timer(60, watcher.kill)  # no box: xev ends and so does the wait
-            timer.start()
-            try:
-                for line in watcher.stdout:
-                    if line.startswith("MapNotify event"):
-                        mapped = time.monotonic()
-                        detail = next(watcher.stdout)  # "event 0x.., window 0x.., override NO"
-                        window = detail.split("window ")[1].split(",")[0]
-                        if "override NO" in detail and self.isMessageBox(window):
-                            return round((mapped - run.started) * 1000)
-                raise RuntimeError(f"{name} showed no message box")
-            finally:
-                timer.cancel()
-                run.close()
+            deadline = started + 60
+            while True:
+                try:
+                    mapped, window = self.maps.get(timeout=max(0.0, deadline - time.monotonic()))
+                except queue.Empty:
+                    raise RuntimeError(f"{name} showed no message box") from None
+                if self.isMessageBox(window):
+                    return round((mapped - started) * 1000)
         finally:
-            watcher.kill()
-            watcher.wait()
+            process.kill()
+            process.wait()
 
 
 def strippedSize(path):
@@ -345,6 +393,10 @@ def interleaved(rounds, names, measure, label):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--wine-rounds", type=int, default=25,
+                        help="rounds of the wine figures, whose runs are short")
+    parser.add_argument("--wine-cpu", default="last",
+                        help="the processor the Wine session runs on: a number, 'last' or 'all' (not pinned)")
     parser.add_argument("--linux", type=pathlib.Path, default=ROOT / "build" / "linux-dev")
     parser.add_argument("--windows", type=pathlib.Path, default=ROOT / "build" / "windows")
     parser.add_argument("--chromium", default="/usr/bin/chromium")
@@ -401,15 +453,19 @@ def main():
             linux.close()
 
     if "wine" in wanted:
-        wine = Wine(options.windows.resolve())
+        wine = Wine(options.windows.resolve(), options.wine_cpu)
         try:
             box = Figure("Wine start -> missing-runtime box on screen", "Korvalinde.exe", "message box only", "ms",
                          "<= 1.20")
-            for name in wine.programs:
-                wine.run(name)  # warm-up
-            for r in interleaved(options.rounds, list(wine.programs), wine.run, "wine"):
+            own = Figure("Wine start -> missing-runtime box on screen, the manifest's cost apart", "Korvalinde.exe",
+                         "box with manifest", "ms", "(shown for reference)")
+            for _ in range(2):  # warm-up: the session's first windows, the files in the page cache
+                for name in wine.programs:
+                    wine.run(name)
+            for r in interleaved(options.wine_rounds, list(wine.programs), wine.run, "wine"):
                 box.rounds.append((r["Korvalinde.exe"], r["message box only"]))
-            figures.append(box)
+                own.rounds.append((r["Korvalinde.exe"], r["box with manifest"]))
+            figures += [box, own]
         finally:
             wine.close()
 

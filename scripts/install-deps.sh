@@ -11,6 +11,7 @@ run_pkgs=(xvfb xauth xdg-utils python3)
 windows_pkgs=(g++-mingw-w64-x86-64-win32 lld mingw-w64-tools binutils-mingw-w64-x86-64
               wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick)
 test_pkgs=(chromium nodejs npm clang-format procps psmisc desktop-file-utils
+           dbus-daemon at-spi2-core libglib2.0-bin  # a session bus, its accessibility bus, gdbus
            clang libclang-rt-14-dev)  # clang and its libFuzzer: the fuzz preset
 # Making the Debian package (dependencies read with dpkg-shlibdeps) and checking it.
 package_pkgs=(dpkg-dev file gzip)

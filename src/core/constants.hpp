@@ -65,6 +65,8 @@ inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
 inline constexpr std::string_view kDmabufRendererSwitch = "WEBKIT_DISABLE_DMABUF_RENDERER";
 inline constexpr std::string_view kRenderNodeFolder = "/dev/dri";
 inline constexpr std::string_view kRenderNodePrefix = "renderD";
+// Linux: the accessibility bridge's own switch; set to 1, GTK leaves the bridge out.
+inline constexpr std::string_view kAccessibilityBridgeSwitch = "NO_AT_BRIDGE";
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;

@@ -12,6 +12,7 @@
 
 #include <gdk/gdkx.h>
 
+#include "accessibility_bridge.hpp"
 #include "bridge.hpp"
 #include "browser_window.hpp"
 #include "constants.hpp"
@@ -83,9 +84,10 @@ constexpr std::string_view kChannelExpression =
 // process, session, settings and bridge.
 class GtkView final : public View, private WindowOwner {
  public:
-  GtkView(const WindowOptions& options, PageOpener& pages)
+  GtkView(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility)
       : pages_(pages),
         options_(options),
+        accessibility_(accessibility),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
         bridge_(std::string{kChannelExpression}),
@@ -142,6 +144,7 @@ class GtkView final : public View, private WindowOwner {
   void showMain() {
     if (shown_) return;
     shown_ = true;
+    accessibility_.connect();  // the window it finds is still hidden
     main_->show(options_.keepFocus);
   }
 
@@ -232,6 +235,7 @@ class GtkView final : public View, private WindowOwner {
 
   PageOpener& pages_;
   const WindowOptions options_;
+  AccessibilityBridge accessibility_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
   std::vector<std::string> scripts_;  // every window's document-start scripts, in order
@@ -252,9 +256,12 @@ class GtkView final : public View, private WindowOwner {
 
 std::unique_ptr<View> GtkShell::create(const WindowOptions& options) {
   g_set_prgname("korvalinde");
+  const AccessibilityBridge accessibility;
   // No argv: GTK must not read the command line either.
-  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<GtkView>(options, pages_);
+  const bool initialised = gtk_init_check(nullptr, nullptr);
+  accessibility.gtkInitialised();
+  if (!initialised) return nullptr;
+  return std::make_unique<GtkView>(options, pages_, accessibility);
 }
 
 }  // namespace korvalinde

@@ -18,29 +18,12 @@ FLOOD_CALLS = int(os.environ.get("KORVALINDE_FLOOD_CALLS", "5000" if SANITIZED e
 MIB = 1 << 20
 
 
-def program_tree(root):
-    """The program's process and all its descendants (the web and network processes)."""
-    parents = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-        try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        parents.setdefault(int(fields[1]), []).append(int(stat.parent.name))
-    tree, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        tree.append(pid)
-        todo.extend(parents.get(pid, []))
-    return tree
-
-
 def memory(root):
     """PSS of the program's processes, and the part of it not backed by files.
     The library pages' share depends on what else runs on the machine, so
     the test holds the second to its bound."""
     pss = private = 0
-    for pid in program_tree(root):
+    for pid in h.program_tree(root):
         try:
             rollup = pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text()
         except OSError:

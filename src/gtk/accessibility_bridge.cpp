@@ -1,0 +1,35 @@
+#include "accessibility_bridge.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include <atk-bridge.h>
+
+#include "constants.hpp"
+
+namespace korvalinde {
+namespace {
+
+const std::string& bridgeSwitch() {
+  static const std::string name{kAccessibilityBridgeSwitch};
+  return name;
+}
+
+}  // namespace
+
+AccessibilityBridge::AccessibilityBridge() : held_(std::getenv(bridgeSwitch().c_str()) == nullptr) {
+  if (held_) setenv(bridgeSwitch().c_str(), "1", 0);
+}
+
+void AccessibilityBridge::gtkInitialised() const {
+  if (held_) unsetenv(bridgeSwitch().c_str());
+}
+
+// The call GTK makes inside gtk_init. Without an accessibility bus it
+// fails, as GTK's own would have, and the program runs on without one.
+void AccessibilityBridge::connect() {
+  if (std::exchange(held_, false)) static_cast<void>(atk_bridge_adaptor_init(nullptr, nullptr));
+}
+
+}  // namespace korvalinde

@@ -1,0 +1,106 @@
+"""Assistive technology finds the program: on a desktop session's bus the
+accessibility registry lists it with its window, and WebKit's processes get
+the environment the user gave, a user's NO_AT_BRIDGE=1 included."""
+import ast
+import pathlib
+import re
+import subprocess
+import unittest
+
+import harness as h
+
+ROOT = "/org/a11y/atspi/accessible/root"
+
+
+class SessionBus:
+    """A desktop session's message bus of its own; the accessibility bus and
+    its registry start on it when the first program asks for them."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def call(self, address, destination, path, method, *arguments):
+        """The reply as a Python value: gdbus prints GVariant text, which for
+        strings, object paths, lists and tuples reads as Python once the type
+        words (objectpath, @a(so) before an empty list) and variant brackets go."""
+        out = subprocess.run(["gdbus", "call", "--address", address, "--dest", destination, "--object-path", path,
+                              "--method", method, *arguments], capture_output=True, text=True, check=True).stdout
+        return ast.literal_eval(re.sub(r"objectpath |@\S+ |[<>]", "", out))[0]
+
+    def accessibility_bus(self):
+        return self.call(self.address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+
+    def registered(self):
+        """{application name: (bus name, path)} of what the registry lists."""
+        a11y = self.accessibility_bus()
+        found = {}
+        for name, path in self.call(a11y, "org.a11y.atspi.Registry", ROOT, "org.a11y.atspi.Accessible.GetChildren"):
+            found[self.name(a11y, name, path)] = (name, path)
+        return found
+
+    def name(self, a11y, name, path):
+        return self.call(a11y, name, path, "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible", "Name")
+
+    def window_names(self, application):
+        a11y = self.accessibility_bus()
+        name, path = application
+        children = self.call(a11y, name, path, "org.a11y.atspi.Accessible.GetChildren")
+        return [self.name(a11y, child, child_path) for child, child_path in children]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def children_environments(program):
+    """The environment of each process the program started (WebKit's among them)."""
+    environments = []
+    for pid in h.program_tree(program.process.pid)[1:]:
+        try:
+            raw = pathlib.Path(f"/proc/{pid}/environ").read_bytes()
+        except OSError:
+            continue
+        environments.append(dict(item.split("=", 1) for item in raw.decode(errors="replace").split("\0") if "=" in item))
+    return environments
+
+
+class AccessibleRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.workspace = h.Workspace()
+        cls.addClassCleanup(cls.workspace.close)
+        cls.bus = SessionBus()
+        cls.addClassCleanup(cls.bus.close)
+        cls.server = h.AppServer()
+        cls.addClassCleanup(cls.server.close)
+
+    def start(self, **environment):
+        self.server.reports.clear()
+        program = h.Program(self.workspace.display, self.workspace.recorder,
+                            self.workspace.environment(DBUS_SESSION_BUS_ADDRESS=self.bus.address, **environment))
+        self.addCleanup(program.kill)
+        program.wait_window()
+        self.server.wait_report("ready")
+        return program
+
+    # The run without the bridge first: the registry would still list a program that had just ended.
+    def test_1_users_switch_keeps_the_bridge_out(self):
+        program = self.start(NO_AT_BRIDGE="1")
+        self.assertNotIn("korvalinde", self.bus.registered())
+        environments = children_environments(program)
+        self.assertGreaterEqual(len(environments), 2, "WebKit's web and network processes")
+        self.assertTrue(all(env.get("NO_AT_BRIDGE") == "1" for env in environments))
+
+    def test_2_registry_lists_the_program_with_its_window(self):
+        program = self.start()
+        application = h.wait_for(lambda: self.bus.registered().get("korvalinde"), what="the program in the registry")
+        self.assertEqual(h.wait_for(lambda: self.bus.window_names(application), what="its window"), ["Korvalinde"])
+        children = children_environments(program)
+        self.assertGreaterEqual(len(children), 2, "WebKit's web and network processes")
+        self.assertEqual([env["NO_AT_BRIDGE"] for env in children if "NO_AT_BRIDGE" in env], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
