@@ -51,19 +51,12 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   }
 }
 
-std::string settleScript(std::uint64_t id, const json& error, const json& result) {
-  return "window.__korvalindeBridge.settle(" + std::to_string(id) + ", " + jsonText(error) + ", " + jsonText(result) +
-         ");";
-}
-
-std::string rejectScript(std::uint64_t id, std::string_view error) {
-  return settleScript(id, json(std::string{error}), nullptr);
-}
+Bridge::Answer rejected(std::uint64_t id, std::string_view error) { return {id, std::string{error}}; }
 
 }  // namespace
 
-Bridge::Bridge(std::string sendExpression)
-    : sendExpression_(std::move(sendExpression)), token_(newToken()), relaySecret_(newToken()) {}
+Bridge::Bridge(std::string channelExpression)
+    : channelExpression_(std::move(channelExpression)), token_(newToken()), relaySecret_(newToken()) {}
 
 std::string Bridge::bind(std::string_view name, StringFunction function) {
   if (const auto bound = findFunction(name)) {
@@ -75,19 +68,30 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
   replaceAll(script, "@NAME@", jsonText(json(std::string{name})));
   replaceAll(script, "@TOKEN@", jsonText(json(token_)));
   replaceAll(script, "@RELAY@", jsonText(json(relaySecret_)));
-  replaceAll(script, "@SEND@", sendExpression_);
+  replaceAll(script, "@CHANNEL@", channelExpression_);
   replaceAll(script, "@MAXBYTES@", std::to_string(kMaxBridgeMessageBytes));
   replaceAll(script, "@ACTIVATIONMS@", std::to_string(kUserActivationMilliseconds));
   return script;
 }
 
-std::optional<Bridge::Call> Bridge::parse(std::string_view message) const {
+std::optional<std::vector<Bridge::Call>> Bridge::parse(std::string_view message) const {
   if (message.size() > kMaxBridgeMessageBytes) return std::nullopt;
   const json parsed = parseJson(message, /*allowExceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
-  const json* id = member(parsed, "id", &json::is_number_unsigned);
   const json* token = member(parsed, "token", &json::is_string);
-  if (!id || !token || token->get_ref<const std::string&>() != token_) return std::nullopt;
+  const json* calls = member(parsed, "calls", &json::is_array);
+  if (!token || token->get_ref<const std::string&>() != token_ || !calls) return std::nullopt;
+  std::vector<Call> result;
+  for (const json& entry : *calls) {
+    if (auto call = callOf(entry)) result.push_back(std::move(*call));
+  }
+  return result;
+}
+
+std::optional<Bridge::Call> Bridge::callOf(const nlohmann::json& parsed) {
+  if (!parsed.is_object()) return std::nullopt;
+  const json* id = member(parsed, "id", &json::is_number_unsigned);
+  if (!id) return std::nullopt;
   Call call;
   call.id = id->get<std::uint64_t>();
   if (const json* name = member(parsed, "name", &json::is_string)) call.name = *name;
@@ -121,29 +125,43 @@ bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   return true;
 }
 
-std::string Bridge::dispatch(const Call& call, std::string_view topLevelAddress) {
+Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddress) {
   StringFunction* const function = findFunction(call.name);
-  if (!function) return rejectScript(call.id, kUnknownFunction);
-  if (!mayCall(call, topLevelAddress)) return rejectScript(call.id, call.name + std::string{kNeedsUserActivation});
+  if (!function) return rejected(call.id, kUnknownFunction);
+  if (!mayCall(call, topLevelAddress)) return rejected(call.id, call.name + std::string{kNeedsUserActivation});
   std::string argument;
   try {
     const json args = parseJson(call.args, /*allowExceptions=*/true);
-    if (!args.is_array() || args.size() != 1) return rejectScript(call.id, kArgumentsMismatch);
+    if (!args.is_array() || args.size() != 1) return rejected(call.id, kArgumentsMismatch);
     argument = args[0].get<std::string>();
   } catch (const json::exception& error) {
-    return rejectScript(call.id, error.what());
+    return rejected(call.id, error.what());
   }
   try {
     (*function)(argument);
   } catch (const std::exception& error) {
-    return rejectScript(call.id, error.what());
+    return rejected(call.id, error.what());
   }
-  return settleScript(call.id, nullptr, nullptr);
+  return {call.id, std::nullopt};
 }
 
-std::optional<std::string> Bridge::handle(std::string_view message, std::string_view topLevelAddress) {
-  if (auto call = parse(message)) return dispatch(*call, topLevelAddress);
-  return std::nullopt;
+std::vector<Bridge::Answer> Bridge::handle(std::string_view message, std::string_view topLevelAddress) {
+  std::vector<Answer> answers;
+  if (const auto calls = parse(message)) {
+    answers.reserve(calls->size());
+    for (const Call& call : *calls) answers.push_back(dispatch(call, topLevelAddress));
+  }
+  return answers;
+}
+
+std::string Bridge::answerText(const std::vector<Answer>& answers) {
+  std::string text = "[";
+  for (const Answer& answer : answers) {
+    if (text.size() > 1) text += ',';
+    text.append("[").append(std::to_string(answer.id)).append(",");
+    text.append(answer.error ? jsonText(json(*answer.error)) : "null").append("]");
+  }
+  return text += ']';
 }
 
 }  // namespace korvalinde

@@ -1,16 +1,21 @@
 // Calls from page scripts to bound native functions, carried as JSON text.
 //
 // Page -> native (one string):
-//   {"id":N,"name":"f","args":"[...]","token":"...","frame":false,"activation":A,"document":"..."}
-//   "args" is the JSON text of the argument array, decoded separately so that
-//   a bad argument still gets an answer for its call id. "frame" is true for a
-//   call a frame relayed through its top-level document; "activation" numbers
-//   the user's activation the call was made in (null: none in effect);
+//   {"token":"...","calls":[{"id":N,"name":"f","args":"[...]","frame":false,"activation":A,"document":"..."}, ...]}
+//   A document has one message on its way at a time; the calls it makes
+//   meanwhile go together in the next, so a single call goes at once and a
+//   page that calls without end sends few messages. "args" is the JSON text of the argument array, decoded separately
+//   so that a bad argument still gets an answer for its call id. "frame" is true for a call a frame relayed through its
+//   top-level document; "activation" numbers the user's activation the call was made in (null: none in effect);
 //   "document" names the calling document.
-// Native -> page (a script):    window.__korvalindeBridge.settle(N, error, result)
-//   error is null or a string, result is the function's result as JSON.
-// The bridge script (bridge.js) hands the top-level document a send function
-// chosen by the window shell, and the token; messages without it are ignored.
+// Native -> page (text):  [[N, error], ...]
+//   the answers to the calls of one or more messages; error is null (the promise resolves
+//   with null) or a string (it is rejected with an Error of that text).
+// How the text travels is the window shell's choice, made by the channel
+// expression it gives the bridge: the engine's own answer to the message
+// where it has one, else a message of its own to the page. Answers are data,
+// never a script the engine would have to compile for every call. The bridge
+// script (bridge.js) also holds the token; messages without it are ignored.
 //
 // Who may call: the web application itself, that is a top-level document of
 // the application's origin, always. Any other document (a frame, a page of
@@ -33,9 +38,11 @@ namespace korvalinde {
 
 class Bridge {
  public:
-  // `sendExpression` is a JavaScript expression, evaluated at document start,
-  // that yields a function taking the message string.
-  explicit Bridge(std::string sendExpression);
+  // `channelExpression` is a JavaScript expression, evaluated at document
+  // start in the top-level document, that yields a function taking the
+  // function that receives the answers' text and returning the function that
+  // sends a message string.
+  explicit Bridge(std::string channelExpression);
 
   // Registers `function` and returns the script that defines it in a document.
   std::string bind(std::string_view name, StringFunction function);
@@ -49,16 +56,28 @@ class Bridge {
     std::optional<std::uint64_t> activation;  // none: no user activation in effect
     std::string document;
   };
-  // Nothing for a message to ignore: too large, not JSON, no id, a wrong token.
-  std::optional<Call> parse(std::string_view message) const;
+  // The calls of a message; nothing for a message to ignore: too large, not
+  // JSON, a wrong token. A call without a usable id cannot be answered and is
+  // left out.
+  std::optional<std::vector<Call>> parse(std::string_view message) const;
 
-  // Runs the call if its sender may make it, and returns the script that
-  // settles its promise. `topLevelAddress` is what the engine reports as the
-  // address of the top-level document that posted the message.
-  std::string dispatch(const Call& call, std::string_view topLevelAddress);
+  // How a call ended: its promise resolves with null, or is rejected with `error`.
+  struct Answer {
+    std::uint64_t id = 0;
+    std::optional<std::string> error;
+    bool operator==(const Answer&) const = default;
+  };
 
-  // parse + dispatch.
-  std::optional<std::string> handle(std::string_view message, std::string_view topLevelAddress);
+  // Runs the call if its sender may make it. `topLevelAddress` is what the
+  // engine reports as the address of the top-level document that posted the
+  // message.
+  Answer dispatch(const Call& call, std::string_view topLevelAddress);
+
+  // parse + dispatch of each call: the answers, in the order of the calls.
+  std::vector<Answer> handle(std::string_view message, std::string_view topLevelAddress);
+
+  // The text that gives the page these answers.
+  static std::string answerText(const std::vector<Answer>& answers);
 
   static constexpr std::string_view kArgumentsMismatch = "function arguments mismatch";
   static constexpr std::string_view kUnknownFunction = "function not found";
@@ -67,11 +86,12 @@ class Bridge {
       " refused: this page may call it only in answer to the user's click or key press";
 
  private:
+  static std::optional<Call> callOf(const nlohmann::json& entry);
   // Takes the call's activation if it may be used.
   bool mayCall(const Call& call, std::string_view topLevelAddress);
   StringFunction* findFunction(std::string_view name);
 
-  std::string sendExpression_;
+  std::string channelExpression_;
   std::string token_;
   std::string relaySecret_;  // between a frame's bridge script and its top-level document's
   // The last activation used by each of the most recent calling documents.

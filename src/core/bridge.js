@@ -3,8 +3,8 @@
 // first copy in a document sets up window.__korvalindeBridge, every copy
 // defines its function.
 //
-// The top-level document sends its calls to the native side with the shell's
-// send function. A frame relays its calls through the top-level document, the
+// The top-level document sends its calls to the native side over the shell's
+// channel, and gets the answers back over it. A frame relays its calls through the top-level document, the
 // one document every engine lets message the native side. Each call says what
 // the native side's trust rule needs to know beside the sender the engine
 // reports: whether it comes from a frame, and the user activation it was made
@@ -20,7 +20,7 @@
     var token = @TOKEN@, relaySecret = @RELAY@, maxBytes = @MAXBYTES@;
     var relayPrefix = 'korvalinde-relay ' + relaySecret + ' ', answerPrefix = 'korvalinde-answer ';
     var call = Function.prototype.call;
-    var stringify = JSON.stringify, parse = JSON.parse, ErrorType = Error, PromiseType = Promise;
+    var stringify = JSON.stringify, parse = JSON.parse, isArray = Array.isArray, ErrorType = Error, PromiseType = Promise;
     var toArray = call.bind(Array.prototype.slice);
     var startsWith = call.bind(String.prototype.startsWith), tail = call.bind(String.prototype.slice);
     var encode = call.bind(TextEncoder.prototype.encode, new TextEncoder());
@@ -32,7 +32,12 @@
     var pendingGet = call.bind(Map.prototype.get, pending), pendingSet = call.bind(Map.prototype.set, pending);
     var pendingDelete = call.bind(Map.prototype.delete, pending);
     var ownPost = call.bind(window.postMessage);
-    var nextId = 1;
+    var random = crypto.getRandomValues(new Uint32Array(5));
+    var documentId = '';
+    for (var i = 0; i < 4; i++) documentId += random[i].toString(16).padStart(8, '0');
+    // Ids start anywhere, so an answer meant for the document before this one
+    // (the page moved on while it was on its way) finds no call of this one.
+    var nextId = random[4] * 1024 + 1;
 
     // The user's activation: navigator.userActivation where the engine has it,
     // and a key press or click of the user's own in this document within the
@@ -57,27 +62,81 @@
       return activations > 0 && now() - lastInput < activationMs && isActive() ? activations : null;
     };
 
-    var random = crypto.getRandomValues(new Uint32Array(4));
-    var documentId = '';
-    for (var i = 0; i < random.length; i++) documentId += random[i].toString(16).padStart(8, '0');
-
     // Built by hand: JSON.stringify of an object would consult toJSON methods
     // the page can define, with the token in reach.
-    var nativeMessage = function (id, fn, argsText, frame, activation, doc) {
-      return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"token":' +
-        stringify(token) + ',"frame":' + (frame ? 'true' : 'false') + ',"activation":' +
-        (activation === null ? 'null' : stringify(activation)) + ',"document":' + stringify(doc) + '}';
+    var callText = function (id, fn, argsText, frame, activation, doc) {
+      return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"frame":' +
+        (frame ? 'true' : 'false') + ',"activation":' + (activation === null ? 'null' : stringify(activation)) +
+        ',"document":' + stringify(doc) + '}';
+    };
+    var messageHead = '{"token":' + stringify(token) + ',"calls":[';
+    var messageOverhead = messageHead.length + 2;  // ASCII: as many bytes as characters
+    var countedBytes = 65536;
+
+    var settle = function (id, error) {
+      var entry = pendingGet(id);
+      if (!entry) return;
+      pendingDelete(id);
+      if (entry.source) {
+        // Nothing secret in an answer: the frame's own window.postMessage does.
+        entry.source.postMessage(answerPrefix + stringify([entry.relayId, error]), '*');
+      } else if (error === null) {
+        entry.resolve(null);
+      } else {
+        entry.reject(new ErrorType(error));
+      }
+    };
+    // The native side's answers: [[id, error], ...]; anything else is not theirs.
+    var receiveAnswers = function (text) {
+      if (typeof text !== 'string') return;
+      var answers;
+      try {
+        answers = parse(text);
+      } catch (error) {
+        return;
+      }
+      if (!isArray(answers)) return;
+      for (var i = 0; i < answers.length; i++) {
+        var answer = answers[i];
+        if (isArray(answer) && (answer[1] === null || typeof answer[1] === 'string')) settle(answer[0], answer[1]);
+      }
     };
 
     var topWindow = window.top;
     var topLevel = topWindow === window;
     var send;
     if (topLevel) {
-      var post = @SEND@;
+      // One message on its way at a time: the calls made meanwhile wait and go
+      // together in the next, as many as fit. A single call goes at once; a
+      // page that calls without end sends a few large messages, not one for
+      // each call, which neither the engine nor the window could keep up with.
+      var waiting = [], sizes = [], head = 0, inFlight = false;
+      var flush = function () {
+        if (inFlight || head === waiting.length) return;
+        var calls = waiting[head], bytes = messageOverhead + sizes[head];
+        for (head++; head < waiting.length && bytes + 1 + sizes[head] <= maxBytes; head++) {
+          calls += ',' + waiting[head];
+          bytes += 1 + sizes[head];
+        }
+        if (head === waiting.length) waiting = [], sizes = [], head = 0;
+        inFlight = true;
+        post(messageHead + calls + ']}');
+      };
+      var post = (@CHANNEL@)(function (text) {
+        inFlight = false;
+        receiveAnswers(text);
+        flush();
+      });
       send = function (id, fn, argsText, frame, activation, doc) {
-        var message = nativeMessage(id, fn, argsText, frame, activation, doc);
-        if (byteLength(encode(message)) > maxBytes) throw new ErrorType('function arguments too large');
-        post(message);
+        var text = callText(id, fn, argsText, frame, activation, doc);
+        // A UTF-16 code unit takes at most 3 bytes of UTF-8: a small call's
+        // size is that bound, only a large one is counted.
+        var size = text.length * 3;
+        if (size > countedBytes) size = byteLength(encode(text));
+        if (messageOverhead + size > maxBytes) throw new ErrorType('function arguments too large');
+        waiting[waiting.length] = text;
+        sizes[sizes.length] = size;
+        flush();
       };
       // Calls relayed by the frames' own copies of this script, which alone
       // know the secret. Nothing else sees them.
@@ -92,7 +151,7 @@
         try {
           send(id, request.name, request.args, true, request.activation, request.document);
         } catch (error) {
-          bridge.settle(id, String(error.message), null);
+          settle(id, String(error.message));
         }
       }, true);
     } else {
@@ -114,7 +173,7 @@
         if (typeof data !== 'string' || !startsWith(data, answerPrefix)) return;
         stopHere(e);
         var answer = parse(tail(data, answerPrefix.length));
-        bridge.settle(answer[0], answer[1], answer[2]);
+        settle(answer[0], answer[1]);
       }, true);
     }
 
@@ -131,19 +190,6 @@
             throw e;
           }
         });
-      },
-      settle: function (id, error, result) {
-        var entry = pendingGet(id);
-        if (!entry) return;
-        pendingDelete(id);
-        if (entry.source) {
-          // Nothing secret in an answer: the frame's own window.postMessage does.
-          entry.source.postMessage(answerPrefix + stringify([entry.relayId, error, result]), '*');
-        } else if (error === null) {
-          entry.resolve(result);
-        } else {
-          entry.reject(new ErrorType(error));
-        }
       }
     });
     Object.defineProperty(window, '__korvalindeBridge', { value: bridge });

@@ -22,9 +22,10 @@ void setWindowIcons(GtkWindow* window) {
   g_list_free_full(icons, g_object_unref);
 }
 
-// The page posts bridge messages to this script message handler.
+// The page posts bridge messages to this script message handler, and the
+// engine's reply to each carries its answer back.
 constexpr const char* kMessageHandler = "korvalinde";
-constexpr const char* kMessageSignal = "script-message-received::korvalinde";
+constexpr const char* kMessageSignal = "script-message-with-reply-received::korvalinde";
 
 WebKitWebView* newWebView(const ViewSetup& setup, ViewOrigin origin, WebKitUserContentManager* content) {
   gpointer view = g_object_new(WEBKIT_TYPE_WEB_VIEW, origin.property, origin.object, "user-content-manager", content,
@@ -59,7 +60,7 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
   for (const std::string& script : *setup.scripts) addScript(script);
   g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content_.get(), kMessageHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
   gtk_window_set_title(window(), setup.title.c_str());
   setWindowIcons(window());  // the one icon there is, whatever the resource id
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
@@ -91,12 +92,6 @@ void BrowserWindow::addScript(const std::string& script) {
 
 void BrowserWindow::navigate(std::string_view address) {
   if (window_) webkit_web_view_load_uri(view(), std::string{address}.c_str());
-}
-
-void BrowserWindow::evaluate(const std::string& script) {
-  if (!window_) return;
-  webkit_web_view_evaluate_javascript(view(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
 }
 
 void BrowserWindow::show(bool keepFocus) {
@@ -163,15 +158,23 @@ gboolean BrowserWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GEr
          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL);
 }
 
-// Bound functions run later from the main loop, not inside WebKit's signal;
-// the address is taken now, while it is still the sender's.
-void BrowserWindow::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
+// Answered at once, as the reply to the message: so the answers reach the
+// document that asked and no other (one that moved on meanwhile drops them),
+// with no script to compile and no wait for another turn of the loop. The
+// bound function only hands an address to a new process; it cannot re-enter
+// the engine.
+gboolean BrowserWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                        gpointer self) {
+  if (!jsc_value_is_string(value)) return TRUE;  // not the bridge's: WebKit answers with undefined
   auto* window = static_cast<BrowserWindow*>(self);
   g_autofree char* text = jsc_value_to_string(value);
   const char* address = webkit_web_view_get_uri(window->view());
-  window->owner_.pageMessage(text, address ? address : "");
+  if (const std::optional<std::string> answers = window->owner_.pageMessage(text, address ? address : "")) {
+    // The bridge's answers hold no NUL: every one in a text is escaped.
+    GObjectPtr<JSCValue> result{jsc_value_new_string(jsc_value_get_context(value), answers->c_str())};
+    webkit_script_message_reply_return_value(reply, result.get());
+  }
+  return TRUE;
 }
 
 // Only the program itself could end the process on purpose, and it never does.

@@ -2,6 +2,7 @@
 // or one that a page opened for its own origin.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,10 @@ class WindowOwner {
   virtual void closeRequested(BrowserWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(BrowserWindow& window) = 0;
-  // A document in `window` posted a bridge message; `topLevelAddress` is the
-  // view's address as WebKit reported it when the message arrived.
-  virtual void pageMessage(std::string message, std::string topLevelAddress) = 0;
+  // A document in a window posted a bridge message; `topLevelAddress` is the
+  // view's address as WebKit reports it now. The text of the answers, or
+  // nothing for a message that is not the bridge's.
+  virtual std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) = 0;
   // The web process behind `window` crashed or was ended for its memory use.
   virtual void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) = 0;
 
@@ -71,7 +73,6 @@ class BrowserWindow {
   // Runs `script` at the start of every document created from now on.
   void addScript(const std::string& script);
   void navigate(std::string_view address);
-  void evaluate(const std::string& script);
   void show(bool keepFocus);
   void destroy();
 
@@ -86,7 +87,8 @@ class BrowserWindow {
   static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer);
-  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
   WindowOwner& owner_;

@@ -1,7 +1,6 @@
 // The GTK window shell. Start reading at GtkShell::create.
 #include "gtk_shell.hpp"
 
-#include <deque>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -71,57 +70,16 @@ GdkDisplay* ignoreXErrors(GtkWidget* window) {
   return display;
 }
 
-// Each top-level document tags its messages with a random name of its own,
-// and the answer settles only in the document of that name: the view that
-// sent a message may show another document by the time the answer is ready.
-// All taken at document start, before the page's scripts run.
-constexpr std::size_t kTagSize = 16;
-constexpr std::string_view kSendExpression =
-    "(function (h) {"
-    " var r = crypto.getRandomValues(new Uint32Array(2));"
-    " var tag = r[0].toString(16).padStart(8, '0') + r[1].toString(16).padStart(8, '0');"
-    " Object.defineProperty(window, '__korvalindeDocument', { value: tag });"
-    " var post = h.postMessage.bind(h);"
-    " return function (m) { post(tag + ' ' + m); };"
-    "})(window.webkit.messageHandlers.korvalinde)";
-
-struct TaggedMessage {
-  std::string_view tag;      // the document that sent the message
-  std::string_view message;  // for the bridge
-};
-
-// Nothing for a message without a well-formed tag.
-std::optional<TaggedMessage> untag(std::string_view message) {
-  if (message.size() <= kTagSize || message[kTagSize] != ' ') return std::nullopt;
-  const std::string_view tag = message.substr(0, kTagSize);
-  if (tag.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
-  return TaggedMessage{tag, message.substr(kTagSize + 1)};
-}
-
-// The answers of one main-loop turn as one script, each run only in the
-// document that asked: one guard for each run of answers to the same document.
-class AnswerScript {
- public:
-  void add(std::string_view tag, std::string_view settle) {
-    if (tag != tag_) {
-      if (!tag_.empty()) script_ += "}\n";
-      script_.append("if (window.__korvalindeDocument === '").append(tag).append("') {\n");
-      tag_ = std::string{tag};
-    }
-    script_.append(settle).push_back('\n');
-  }
-  bool empty() const { return tag_.empty(); }
-  // The script; the object is empty again afterwards.
-  std::string take() {
-    if (!tag_.empty()) script_ += '}';
-    tag_.clear();
-    return std::exchange(script_, {});
-  }
-
- private:
-  std::string tag_;
-  std::string script_;
-};
+// The bridge's channel: a message goes to the view's script message handler,
+// and the engine's reply to it carries the answers; a failed reply still
+// tells the bridge the message is done. Taken at document start, before the
+// page's scripts run.
+constexpr std::string_view kChannelExpression =
+    "function (receive) {"
+    " var handler = window.webkit.messageHandlers.korvalinde, call = Function.prototype.call;"
+    " var post = call.bind(handler.postMessage, handler), then = call.bind(Promise.prototype.then);"
+    " return function (message) { then(post(message), receive, receive); };"
+    "}";
 
 // The main window and the windows its pages open. They share one web
 // process, session, settings and bridge.
@@ -133,7 +91,7 @@ class GtkView final : public View, private WindowOwner {
         accessibility_(accessibility),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
-        bridge_(std::string{kSendExpression}),
+        bridge_(std::string{kChannelExpression}),
         loop_(g_main_loop_new(nullptr, FALSE)) {
     webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
 
@@ -148,7 +106,6 @@ class GtkView final : public View, private WindowOwner {
   ~GtkView() override {
     destroy();
     if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
-    if (idle_ != 0) g_source_remove(idle_);
     if (recovery_ != 0) g_source_remove(recovery_);
   }
 
@@ -181,11 +138,6 @@ class GtkView final : public View, private WindowOwner {
   void destroy() override { main_->destroy(); }
 
  private:
-  struct PageMessage {
-    std::string message;
-    std::string topLevelAddress;  // of the view that sent it, when it did
-  };
-
   struct LoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
   };
@@ -277,37 +229,10 @@ class GtkView final : public View, private WindowOwner {
     popup.show(keepFocus);
   }
 
-  // Bound functions run later from the main loop, not inside WebKit's signal.
-  void pageMessage(std::string message, std::string topLevelAddress) override {
-    inbox_.push_back({std::move(message), std::move(topLevelAddress)});
-    // At the priority of input and of WebKit's own messages rather than idle:
-    // a single call is answered in the next turn of the loop, and the
-    // messages that arrived together are answered together.
-    if (idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, onIdle, this, nullptr);
-  }
-
-  static gboolean onIdle(gpointer self) {
-    auto* view = static_cast<GtkView*>(self);
-    view->idle_ = 0;
-    view->answerInbox();
-    return G_SOURCE_REMOVE;
-  }
-
-  // Every window gets the answers; only the document that asked takes each.
-  void answerInbox() {
-    AnswerScript answers;
-    for (; !inbox_.empty(); inbox_.pop_front()) {
-      const PageMessage& page = inbox_.front();
-      const std::optional<TaggedMessage> tagged = untag(page.message);
-      if (!tagged) continue;
-      if (const std::optional<std::string> settle = bridge_.handle(tagged->message, page.topLevelAddress)) {
-        answers.add(tagged->tag, *settle);
-      }
-    }
-    if (answers.empty()) return;
-    const std::string script = answers.take();
-    main_->evaluate(script);
-    for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->evaluate(script);
+  std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) override {
+    const std::vector<Bridge::Answer> answers = bridge_.handle(message, topLevelAddress);
+    if (answers.empty()) return std::nullopt;
+    return Bridge::answerText(answers);
   }
 
   PageOpener& pages_;
@@ -320,8 +245,6 @@ class GtkView final : public View, private WindowOwner {
   Bridge bridge_;
   std::unique_ptr<GMainLoop, LoopUnref> loop_;
   GdkDisplay* ignoreXErrors_ = nullptr;
-  std::deque<PageMessage> inbox_;
-  guint idle_ = 0;
   RecoveryLimit recoveries_;
   std::vector<BrowserWindow*> crashed_;  // awaiting the recovery below
   WebKitWebProcessTerminationReason crashReason_ = WEBKIT_WEB_PROCESS_CRASHED;

@@ -126,18 +126,17 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
   if (!noticePosted_ && IsWindow(window_)) noticePosted_ = PostMessageW(window_, kPageMessagesWaiting, 0, 0) != 0;
 }
 
-// Every call waiting is answered, and all the answers go to the page as one script.
+// Every call waiting is answered, and all the answers go to the page as one message.
 void BrowserHost::answerPageMessages() {
   noticePosted_ = false;
-  std::string answers;
+  std::vector<Bridge::Answer> answers;
   for (; !inbox_.empty(); inbox_.pop_front()) {
     const PageMessage& message = inbox_.front();
-    if (const auto script = bridge_.handle(message.text, message.topLevelAddress)) {
-      if (!answers.empty()) answers += '\n';
-      answers += *script;
+    for (Bridge::Answer& answer : bridge_.handle(message.text, message.topLevelAddress)) {
+      answers.push_back(std::move(answer));
     }
   }
-  if (!answers.empty()) runScript(answers);
+  if (!answers.empty()) postAnswers(answers);
 }
 
 // Recovery creates browsers, which waits on the message loop: posted.
@@ -158,15 +157,13 @@ void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
   if (IsWindow(window_)) PostMessageW(window_, kBrowserFailed, static_cast<WPARAM>(kind), 0);
 }
 
-void BrowserHost::runScript(const std::string& script) {
-  const auto code = u16(script);
-  // The bridge escapes every NUL, so `code` is always there; without a view
+void BrowserHost::postAnswers(const std::vector<Bridge::Answer>& answers) {
+  const auto text = u16(Bridge::answerText(answers));
+  // The bridge escapes every NUL, so `text` is always there; without a view
   // there is no page left to answer.
-  if (!webView_ || !code) return;
-  const auto ignoreResult =
-      makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) -> HRESULT { return S_OK; });
-  // Refused when the page is gone or going; its promise goes with it.
-  ignoreFailure(webView_->ExecuteScript(wide(*code), ignoreResult.Get()));
+  if (!webView_ || !text) return;
+  // Refused when the page is gone or going; its promises go with it.
+  ignoreFailure(webView_->PostWebMessageAsString(wide(*text)));
 }
 
 void BrowserHost::addScript(std::string_view script) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge.hpp"
 #include "com.hpp"
@@ -96,7 +97,7 @@ class BrowserHost {
   static void scriptFinished(Link& link);
   void queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
   void reportFailure(ICoreWebView2ProcessFailedEventArgs* args);
-  void runScript(const std::string& script);
+  void postAnswers(const std::vector<Bridge::Answer>& answers);
 
   Bridge& bridge_;
   HostEvents& events_;

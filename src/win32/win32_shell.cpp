@@ -24,11 +24,15 @@
 namespace korvalinde::win32 {
 namespace {
 
-// The bridge's send function: WebView2's channel to WebMessageReceived, taken
-// at document start so that the page cannot swap it.
-constexpr std::string_view kBridgeSendExpression =
-    "(function (channel) { var post = channel.postMessage.bind(channel);"
-    " return function (message) { post(message); }; })(window.chrome.webview)";
+// The bridge's channel: WebView2's, to WebMessageReceived and back as web
+// messages; taken at document start so that the page cannot swap it. An
+// answer is no secret, and a page that forges one deceives only itself.
+constexpr std::string_view kBridgeChannelExpression =
+    "function (receive) {"
+    " var channel = window.chrome.webview;"
+    " channel.addEventListener('message', function (e) { receive(e.data); });"
+    " return Function.prototype.call.bind(channel.postMessage, channel);"
+    "}";
 
 // The shell's own messages, posted to the main window.
 constexpr UINT kForgetClosedPopups = kOwnerMessages;
@@ -106,7 +110,7 @@ class WebView2View final : public View, private WindowOwner {
 
   PageOpener& pages_;
   const WindowOptions options_;
-  Bridge bridge_{std::string(kBridgeSendExpression)};
+  Bridge bridge_{std::string(kBridgeChannelExpression)};
   bool bridgeListening_ = false;
   std::vector<std::string> scripts_;  // every document-creation script, in order, for each new browser
   std::string address_;               // where the main window was sent

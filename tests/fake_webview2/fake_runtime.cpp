@@ -251,8 +251,8 @@ PageCall parsePageCall(const std::string& line) {
 
 // The message the bind script would send for `call`.
 std::string bridgeMessage(const PageCall& call, unsigned id, const std::string& token) {
-  return "{\"id\":" + std::to_string(id) + ",\"name\":" + jsonString(call.name) + ",\"args\":" + jsonString(call.args) +
-         ",\"token\":" + jsonString(token) + call.fields + "}";
+  return "{\"token\":" + jsonString(token) + ",\"calls\":[{\"id\":" + std::to_string(id) +
+         ",\"name\":" + jsonString(call.name) + ",\"args\":" + jsonString(call.args) + call.fields + "}]}";
 }
 
 void postPageMessage(WebView* self, std::string message, std::wstring source) {
@@ -355,13 +355,13 @@ HRESULT STDMETHODCALLTYPE executeScript(WebView* self, LPCWSTR script, void* han
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE postWebMessageAsJson(WebView*, LPCWSTR json) {
-  Entry("PostWebMessageAsJson").text("json", json).write();
+HRESULT STDMETHODCALLTYPE postWebMessageAsJson(WebView* self, LPCWSTR json) {
+  objectEntry("PostWebMessageAsJson", &self->base).text("json", json).write();
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE postWebMessageAsString(WebView*, LPCWSTR text) {
-  Entry("PostWebMessageAsString").text("text", text).write();
+HRESULT STDMETHODCALLTYPE postWebMessageAsString(WebView* self, LPCWSTR text) {
+  objectEntry("PostWebMessageAsString", &self->base).text("text", text).write();
   return S_OK;
 }
 

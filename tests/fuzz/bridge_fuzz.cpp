@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "bridge.hpp"
 #include "constants.hpp"
 #include "opener.hpp"
@@ -32,7 +34,7 @@ std::chrono::steady_clock::time_point nextSecond() {
 struct Setup {
   CheckingSystem system;
   PageOpener pages{system, nextSecond};
-  Bridge bridge{"function (m) {}"};
+  Bridge bridge{"function (receive) {}"};
   std::string token;
   Setup() {
     const std::string script =
@@ -55,9 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = message.find("@T"); at != std::string::npos; at = message.find("@T", at + 1)) {
     message.replace(at, 2, setup.token);
   }
-  if (const auto script = setup.bridge.handle(message, sender)) {
-    fuzz::require(fuzz::startsWith(*script, "window.__korvalindeBridge.settle("), "an answer settles a call");
-    fuzz::require(script->find('\0') == std::string::npos, "an answer holds no NUL");
+  const std::vector<Bridge::Answer> answers = setup.bridge.handle(message, sender);
+  if (!answers.empty()) {
+    const std::string text = Bridge::answerText(answers);
+    fuzz::require(fuzz::startsWith(text, "[[" + std::to_string(answers[0].id) + ","), "an answer names its call");
+    fuzz::require(text.find('\0') == std::string::npos, "an answer holds no NUL");
+    fuzz::require(nlohmann::json::accept(text), "the page can read every answer");
   }
   return 0;
 }

@@ -13,14 +13,17 @@ const { launchBrowser } = require('./browser.js');
 
 const TOKEN = 'token-0123456789abcdef';
 const RELAY = 'relay-0123456789abcdef';
-// What the native side fills in; the send function hands each message to the test.
+// What the native side fills in. The channel is WebKitGTK's kind: the
+// promise that sending a message returns resolves with its answers' text.
 const bindScript = fs.readFileSync(path.resolve(__dirname, '../../src/core/bridge.js'), 'utf8')
   .replaceAll('@NAME@', '"klOpenExternal"')
   .replaceAll('@TOKEN@', JSON.stringify(TOKEN))
   .replaceAll('@RELAY@', JSON.stringify(RELAY))
   .replaceAll('@MAXBYTES@', String(1 << 20))
   .replaceAll('@ACTIVATIONMS@', '5000')
-  .replaceAll('@SEND@', '(function (f) { return function (m) { f(m); }; })(window.__nativeSend)');
+  .replaceAll('@CHANNEL@', 'function (receive) { var send = window.__nativeSend,' +
+    ' then = Function.prototype.call.bind(Promise.prototype.then);' +
+    ' return function (m) { then(send(m), receive); }; }');
 
 let server;
 let browser;
@@ -36,16 +39,22 @@ after(async () => {
 });
 
 // A page with the bind script in every document; each message the native
-// side gets is answered as the native side would: settled in the top-level
-// document, refused when `refuse` says so.
-async function onPage(fixture, fn, { refuse = () => null } = {}) {
+// side gets is answered as the native side would, refused when `refuse` says so.
+// `messages` holds each call with its message's token; `sent` each message's text.
+async function onPage(fixture, fn, {
+  refuse = () => null,
+  answer = (calls) => JSON.stringify(calls.map((call) => [call.id, refuse(call)])),
+} = {}) {
   const context = await browser.newContext();
   const messages = [];
+  const sent = [];
   let page;
   await context.exposeFunction('__nativeSend', async (text) => {
     const message = JSON.parse(text);
-    messages.push(message);
-    await page.evaluate(([id, error]) => window.__korvalindeBridge.settle(id, error, null), [message.id, refuse(message)]);
+    sent.push(text);
+    const calls = message.calls.map((call) => ({ ...call, token: message.token }));
+    messages.push(...calls);
+    return answer(calls, sent.length - 1);
   });
   await context.addInitScript({ content: bindScript });
   page = await context.newPage();
@@ -53,7 +62,7 @@ async function onPage(fixture, fn, { refuse = () => null } = {}) {
   page.on('pageerror', (error) => errors.push(error.message));
   try {
     await page.goto(`${server.home}/${fixture}`);
-    await fn({ page, messages });
+    await fn({ page, messages, sent });
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -122,6 +131,56 @@ test('a refusal reaches the frame as a rejection, and a forged relay is ignored'
     assert.equal(messages.length, 1);
     assert.equal(JSON.parse(messages[0].args)[0], `${server.other}/from-frame`);
   }, { refuse: () => 'refused' }));
+
+test('only an answer for the call settles it; anything else in an answer is ignored', () =>
+  onPage('bridge.html', async ({ page, messages }) => {
+    const call = () => page.evaluate(() => {
+      window.outcome = klOpenExternal('https://example.org/x').then((v) => ({ resolved: v }), (e) => ({ rejected: e.message }));
+      return new Promise((r) => setTimeout(r, 100)).then(() => Promise.race([window.outcome, 'pending']));
+    });
+    assert.equal(await call(), 'pending', 'text that is no answer settled a call');
+    assert.equal(await call(), 'pending', 'an answer for another call settled this one');
+    assert.deepEqual(await call(), { rejected: 'the right one' });
+    assert.equal(messages.length, 3);
+  }, {
+    answer: ([{ id }], n) => [
+      'not JSON',
+      JSON.stringify([[id + 1, null], [id, 7], [id, { error: 'x' }], 'junk', null]),
+      JSON.stringify([[id + 1, 'another call'], 'junk', [id, 'the right one']]),
+    ][n],
+  }));
+
+// One message on its way at a time: what a page calls meanwhile goes together
+// in the next message, never more than a message may hold.
+test('calls made while a message is on its way go together, each answered in its own promise', () =>
+  onPage('bridge.html', async ({ page, messages, sent }) => {
+    const outcomes = await page.evaluate(() => {
+      const big = 'https://example.org/' + 'x'.repeat(300 * 1024);
+      const calls = [];
+      for (let i = 0; i < 500; i++) calls.push(klOpenExternal(`https://example.org/${i}`));
+      for (let i = 0; i < 8; i++) calls.push(klOpenExternal(big));
+      calls.push(klOpenExternal('https://example.org/last'));
+      const tooLarge = klOpenExternal('x'.repeat(1 << 20)).catch((e) => e.message);
+      return Promise.all([Promise.allSettled(calls), tooLarge]).then(([all, tooLarge]) => ({
+        statuses: all.map((o) => (o.status === 'fulfilled' ? o.value : o.reason.message)),
+        tooLarge,
+      }));
+    });
+    assert.equal(outcomes.tooLarge, 'function arguments too large');
+    const expected = [...Array(500).keys()].map((i) => (i % 7 === 3 ? `refused ${i}` : null));
+    assert.deepEqual(outcomes.statuses, [...expected, ...Array(8).fill(null), null]);
+    assert.equal(messages.length, 509, 'a call was lost or sent twice');
+    assert.equal(new Set(messages.map((m) => m.id)).size, 509);
+    assert.deepEqual(JSON.parse(sent[0]).calls.length, 1, 'the first call waited for others');
+    assert.ok(sent.length >= 4 && sent.length <= 8, `${sent.length} messages for 509 calls`);
+    for (const text of sent) assert.ok(Buffer.byteLength(text) <= 1 << 20, `a message of ${Buffer.byteLength(text)} bytes`);
+  }, {
+    refuse: (call) => {
+      const address = JSON.parse(call.args)[0];
+      const n = Number(address.slice('https://example.org/'.length));
+      return Number.isInteger(n) && n % 7 === 3 ? `refused ${n}` : null;
+    },
+  }));
 
 test('a page that replaces what it can reach never sees the token or the relay secret', () =>
   onPage('hostile.html', async ({ page, messages }) => {

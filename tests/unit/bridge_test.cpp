@@ -24,27 +24,30 @@ class BridgeTest : public ::testing::Test {
     token = match[1];
   }
 
-  // What the page's bound function sends for a call with these arguments.
+  // What the page's bridge sends for one call with these arguments.
   std::string message(std::uint64_t id, const json& args, std::string_view name = "klOpenExternal") const {
-    return json{{"id", id}, {"name", name}, {"args", args.dump()}, {"token", token}}.dump();
+    return withToken({{"id", id}, {"name", name}, {"args", args.dump()}});
+  }
+  std::string withToken(const json& call) const {
+    return json{{"token", token}, {"calls", json::array({call})}}.dump();
   }
 
-  Bridge bridge{"function (m) { post(m); }"};
+  Bridge bridge{"function (receive) { return post; }"};
   std::string bindScript;
   std::string token;
   std::vector<std::string> calls;
 };
 
-TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsSender) {
+TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsChannel) {
   EXPECT_NE(bindScript.find(R"(var name = "klOpenExternal";)"), std::string::npos);
-  EXPECT_NE(bindScript.find("function (m) { post(m); }"), std::string::npos);
+  EXPECT_NE(bindScript.find("function (receive) { return post; }"), std::string::npos);
   EXPECT_NE(bindScript.find("__korvalindeBridge"), std::string::npos);
   EXPECT_EQ(bindScript.find('@'), std::string::npos) << "a placeholder was left in the script";
 }
 
 TEST_F(BridgeTest, RunsTheFunctionAndResolvesWithNull) {
   EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"}), kApplicationAddress),
-            "window.__korvalindeBridge.settle(7, null, null);");
+            (std::vector<Bridge::Answer>{{7, std::nullopt}}));
   EXPECT_EQ(calls, std::vector<std::string>{"https://e.org/x"});
 }
 
@@ -61,36 +64,48 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
        "[json.exception.type_error.302] type must be string, but is object"},
       {"null", message(5, {nullptr}), "[json.exception.type_error.302] type must be string, but is null"},
       {"unknown function", message(6, {"x"}, "klOther"), "function not found"},
-      {"lone surrogate",
-       json{{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}, {"token", token}}.dump(),
+      {"lone surrogate", withToken({{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}}),
        "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing value - invalid "
        "string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
-      {"args not JSON", json{{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}, {"token", token}}.dump(),
+      {"args not JSON", withToken({{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}}),
        "[json.exception.parse_error.101]"},
       {"function throws", message(10, {"throw"}), "kapot"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto script = bridge.handle(c.message, kApplicationAddress);
-    ASSERT_TRUE(script.has_value());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(*script, match,
-                                 std::regex{R"re(window\.__korvalindeBridge\.settle\((\d+), (".*"), null\);)re"}))
-        << *script;
-    EXPECT_EQ(json::parse(match[2].str()).get<std::string>().rfind(c.error, 0), 0u) << match[2];
+    const auto answers = bridge.handle(c.message, kApplicationAddress);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0].error.has_value());
+    EXPECT_EQ(answers[0].error->rfind(c.error, 0), 0u) << *answers[0].error;
   }
   EXPECT_TRUE(calls.empty());
 }
 
+// Calls made while a message was on its way arrive together; each gets its
+// own answer, in order, and one that cannot be answered is left out.
+TEST_F(BridgeTest, AnswersEveryCallOfAMessageInOrder) {
+  const json message = {{"token", token},
+                        {"calls",
+                         {{{"id", 3}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/1"])"}},
+                          {{"id", 4}, {"name", "klOpenExternal"}, {"args", "[]"}},
+                          {{"name", "klOpenExternal"}, {"args", R"(["https://e.org/no-id"])"}},
+                          {{"id", 5}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/2"])"}}}}};
+  EXPECT_EQ(bridge.handle(message.dump(), kApplicationAddress),
+            (std::vector<Bridge::Answer>{
+                {3, std::nullopt}, {4, std::string{Bridge::kArgumentsMismatch}}, {5, std::nullopt}}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"https://e.org/1", "https://e.org/2"}));
+}
+
 TEST_F(BridgeTest, NulInsideTheStringReachesTheFunctionIntact) {
   // Whether such text may be opened is the opener's decision, not the bridge's.
-  ASSERT_TRUE(bridge.handle(message(1, {std::string{"https://a\0b", 11}}), kApplicationAddress));
+  ASSERT_EQ(bridge.handle(message(1, {std::string{"https://a\0b", 11}}), kApplicationAddress).size(), 1u);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].size(), 11u);
 }
 
 TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
   const std::string valid = message(1, {"https://a.b"});
+  const json call = {{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}};
   const struct {
     const char* label;
     std::string message;
@@ -98,22 +113,21 @@ TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
       {"not JSON", "klOpenExternal('https://a.b')"},
       {"empty", ""},
       {"not an object", R"([1,"klOpenExternal"])"},
-      {"no id", json{{"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
-      {"negative id",
-       json{{"id", -1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
-      {"id as text",
-       json{{"id", "1"}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", token}}.dump()},
-      {"no token (a frame or a hand-made message)",
-       json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}}.dump()},
-      {"wrong token",
-       json{{"id", 1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}, {"token", std::string(32, '0')}}
-           .dump()},
+      {"no id", withToken({{"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}})},
+      {"negative id", withToken({{"id", -1}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}})},
+      {"id as text", withToken({{"id", "1"}, {"name", "klOpenExternal"}, {"args", R"(["https://a.b"])"}})},
+      {"a call that is no object", json{{"token", token}, {"calls", {"klOpenExternal"}}}.dump()},
+      {"calls not a list", json{{"token", token}, {"calls", call}}.dump()},
+      {"no calls", json{{"token", token}}.dump()},
+      {"no token (a frame or a hand-made message)", json{{"calls", {call}}}.dump()},
+      {"wrong token", json{{"token", std::string(32, '0')}, {"calls", {call}}}.dump()},
+      {"the token inside the call", json{{"calls", {{{"token", token}, {"id", 1}}}}}.dump()},
       {"too large", message(1, {std::string(kMaxBridgeMessageBytes, 'a')})},
       {"truncated", valid.substr(0, valid.size() - 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_FALSE(bridge.handle(c.message, kApplicationAddress).has_value());
+    EXPECT_EQ(bridge.handle(c.message, kApplicationAddress), std::vector<Bridge::Answer>{});
   }
   EXPECT_TRUE(calls.empty());
 }
@@ -152,21 +166,26 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.label);
     json m = json::parse(message(++id, {"https://e.org/" + std::to_string(id)}));
-    m["frame"] = step.frame;
-    m["activation"] = step.activation ? json(*step.activation) : json(nullptr);
-    m["document"] = step.document;
+    json& call = m["calls"][0];
+    call["frame"] = step.frame;
+    call["activation"] = step.activation ? json(*step.activation) : json(nullptr);
+    call["document"] = step.document;
     const std::size_t before = calls.size();
-    const auto script = bridge.handle(m.dump(), step.sender);
-    ASSERT_TRUE(script.has_value());
-    if (step.honoured) {
-      EXPECT_EQ(*script, "window.__korvalindeBridge.settle(" + std::to_string(id) + ", null, null);");
-      EXPECT_EQ(calls.size(), before + 1);
-    } else {
-      EXPECT_EQ(*script,
-                "window.__korvalindeBridge.settle(" + std::to_string(id) + ", " + json(refused).dump() + ", null);");
-      EXPECT_EQ(calls.size(), before);
-    }
+    EXPECT_EQ(bridge.handle(m.dump(), step.sender),
+              (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
+    EXPECT_EQ(calls.size(), before + (step.honoured ? 1 : 0));
   }
+}
+
+// What the page's bridge script reads: JSON it can parse whatever bytes an
+// error text holds (a decoder's message can quote bytes that are not UTF-8).
+TEST(Bridge, AnswerTextIsJsonThePageCanRead) {
+  EXPECT_EQ(Bridge::answerText({}), "[]");
+  EXPECT_EQ(Bridge::answerText({{1, std::nullopt}, {18446744073709551615u, "a\"b\nc"}}),
+            R"([[1,null],[18446744073709551615,"a\"b\nc"]])");
+  const std::string text = Bridge::answerText({{2, std::string{"bad \xff byte and \0 NUL", 20}}});
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(json::parse(text), json::parse(R"([[2,"bad \ufffd byte and \u0000 NUL"]])"));
 }
 
 TEST(Bridge, EachBridgeHasItsOwnToken) {

@@ -72,8 +72,10 @@ class Offline(unittest.TestCase):
         # began). On a busy machine the window may become active only after the
         # first failure, and activation retries at once: one attempt more, at
         # the start; the back-off after it must hold all the same.
-        gaps = [later - earlier for earlier, later in zip(dead.times, dead.times[1:])]
-        self.assertIn(len(dead.times), (2, 3, 4), dead.times)
+        # One attempt may open more than one connection at once.
+        attempts = [t for n, t in enumerate(dead.times) if n == 0 or t - dead.times[n - 1] > 0.5]
+        gaps = [later - earlier for earlier, later in zip(attempts, attempts[1:])]
+        self.assertIn(len(attempts), (2, 3, 4), dead.times)
         backoff = gaps[-2:]
         self.assertTrue(all(gap > 1.5 for gap in backoff), gaps)
         self.assertTrue(all(later > 1.6 * earlier for earlier, later in zip(backoff, backoff[1:])), gaps)

@@ -75,7 +75,8 @@ class BrowserEvents(WineTestCase):
         settled = run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the new window handed over")
         self.assertEqual(settled, {"call": "newWindowSettled", "opener": 1, "uri": sized, "handled": 1,
                                    "newWindow": 2, "scriptsInFlight": 0})
-        run.waitForFake(lambda e: e["call"] == "ExecuteScript" and e.get("view") == 2, what="the popup's page call")
+        run.waitForFake(lambda e: e["call"] == "PostWebMessageAsString" and e.get("view") == 2,
+                        what="the popup's page call")
 
         # A popup opens a window of its own in turn; this one asked for no size.
         self.raiseEvent(run, f"newWindow 2 {unsized}")
@@ -93,9 +94,8 @@ class BrowserEvents(WineTestCase):
                 self.assertEqual(len(named(log, "add_WebMessageReceived", view)), 1)
                 self.assertEqual(len(named(log, "add_WindowCloseRequested", view)), 1)
                 self.assertEqual(named(log, "Navigate", view), [], "the runtime, not the program, loads a popup")
-                # Its page's call settled in its own page.
-                self.assertEqual([e["script"] for e in named(log, "ExecuteScript", view)],
-                                 ["window.__korvalindeBridge.settle(1, null, null);"])
+                # Its page's call answered in its own page.
+                self.assertEqual([e["text"] for e in named(log, "PostWebMessageAsString", view)], ["[[1,null]]"])
         self.assertEqual(named(log, "add_WindowCloseRequested", 1), [], "a page may close the main window")
         self.assertEqual(waitFor(run.browser, 15, "the recording browser"), [OPENED] * 3)
 
@@ -148,7 +148,8 @@ class BrowserEvents(WineTestCase):
         waitFor(lambda: len(named(run.fake(), "Reload")) == 2, 30, "two reloads")
         # The browser process exited: every browser reports it, one recovery.
         self.raiseEvent(run, "processFailed 1 0")
-        run.waitForFake(lambda e: e["call"] == "ExecuteScript" and e.get("view") == 3, what="the page back and working")
+        run.waitForFake(lambda e: e["call"] == "PostWebMessageAsString" and e.get("view") == 3,
+                        what="the page back and working")
         log = run.fake()
         self.assertEqual([e.get("view") for e in named(log, "Reload")], [1, 2])
         environments = named(log, "CreateWebViewEnvironmentWithOptionsInternal")

@@ -30,9 +30,14 @@ def named(log, call):
     return [entry for entry in log if entry["call"] == call]
 
 
+def answers(log, view=None):
+    """The answers the page got so far, in order, one list for each message."""
+    return [json.loads(e["text"]) for e in named(log, "PostWebMessageAsString") if view is None or e["view"] == view]
+
+
 def settled(log):
-    """How many calls the scripts run so far have answered."""
-    return sum(e["script"].count("window.__korvalindeBridge.settle(") for e in named(log, "ExecuteScript"))
+    """How many calls the page has answers for."""
+    return sum(len(message) for message in answers(log))
 
 
 def position(log, predicate):
@@ -102,18 +107,18 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(len(completed), 2)
         self.assertLess(max(completed), navigated, "navigated before the scripts were in effect")
 
-        # The page's calls: one opened and settled with null, the others
-        # refused; all waiting together, so answered with one script.
-        self.assertEqual([e["script"].split("\n") for e in named(log, "ExecuteScript")], [[
-            "window.__korvalindeBridge.settle(1, null, null);",
-            'window.__korvalindeBridge.settle(2, "function arguments mismatch", null);',
-            f'window.__korvalindeBridge.settle(3, "{NOT_A_STRING}", null);',
-            f'window.__korvalindeBridge.settle(4, "{NOT_A_STRING}", null);',
-            """window.__korvalindeBridge.settle(5, "[json.exception.out_of_range.406] number overflow parsing '1e999'", null);""",
-            r"""window.__korvalindeBridge.settle(6, "[json.exception.parse_error.101] parse error at line 1, column 4: """
-            r"""syntax error while parsing value - invalid string: control character U+0001 (SOH) must be escaped to """
-            r"""\\u0001; last read: '\"a<U+0001>'", null);""",
+        # The page's calls: one opened and resolved, the others refused; all
+        # waiting together, so answered with one message and no script.
+        self.assertEqual(answers(log), [[
+            [1, None],
+            [2, "function arguments mismatch"],
+            [3, NOT_A_STRING],
+            [4, NOT_A_STRING],
+            [5, "[json.exception.out_of_range.406] number overflow parsing '1e999'"],
+            [6, "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while parsing value - "
+                "invalid string: control character U+0001 (SOH) must be escaped to \\u0001; last read: '\"a<U+0001>'"],
         ]])
+        self.assertEqual(named(log, "ExecuteScript"), [])
         [shell] = run.calls("ShellExecuteW")
         self.assertEqual([shell.value(0), shell.string(1), shell.string(2), shell.word(5)], [0, "open", OPENED, 1])
         self.assertEqual(waitFor(run.browser, 15, "the recording browser"), [OPENED])
@@ -140,10 +145,8 @@ class FakeRuntime(WineTestCase):
                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": "\n".join(line for line, _ in calls)})
         waitFor(lambda: settled(run.fake()) >= len(calls), 30, "the page calls to be settled")
         refused = ("klOpenExternal refused: this page may call it only in answer to the user's click or key press")
-        answers = [line for e in named(run.fake(), "ExecuteScript") for line in e["script"].split("\n")]
-        self.assertEqual(answers, [
-            f'window.__korvalindeBridge.settle({n}, {"null" if honoured else json.dumps(refused)}, null);'
-            for n, (_, honoured) in enumerate(calls, start=1)])
+        self.assertEqual([answer for message in answers(run.fake()) for answer in message],
+                         [[n, None if honoured else refused] for n, (_, honoured) in enumerate(calls, start=1)])
         honoured = [line.rsplit('"', 2)[1] for line, ok in calls if ok]
         # Each address starts a browser process of its own, so they may log in any order.
         opened = waitFor(lambda: len(run.browser()) >= len(honoured) and run.browser(), 30, "the recording browser")
