@@ -1,4 +1,4 @@
-// Start reading at BrowserWindow::open: class, icon and placement;
+// Start reading at the BrowserWindow constructor: class, icon and placement;
 // then the window procedure, which hands the browser what concerns it.
 #include "browser_window.hpp"
 
@@ -14,14 +14,7 @@ constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
 }  // namespace
 
 BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner)
-    : BrowserWindow(bridge, owner) {
-  open(options);
-}
-
-BrowserWindow::BrowserWindow(Bridge& bridge, WindowOwner& owner) : owner_(owner), host_(bridge, owner) {}
-
-bool BrowserWindow::open(const WindowOptions& options) {
-  keepFocus_ = options.keepFocus;
+    : owner_(owner), host_(bridge, owner), keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
   const auto icon = static_cast<HICON>(
@@ -48,11 +41,10 @@ bool BrowserWindow::open(const WindowOptions& options) {
   }
   window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, origin.x, origin.y, width,
                             height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
-  if (!window_) return false;
+  if (!window_) return;
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
   SetFocus(window_);
-  return true;
 }
 
 void BrowserWindow::takeFocus() {

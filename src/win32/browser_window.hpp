@@ -33,15 +33,11 @@ class BrowserWindow {
  public:
   // Shows the window; handle() is null when it could not be made.
   BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner);
-  // No window yet: open() makes it, once there is a browser to put in it.
-  BrowserWindow(Bridge& bridge, WindowOwner& owner);
   ~BrowserWindow() { destroy(); }
   BrowserWindow(const BrowserWindow&) = delete;
   BrowserWindow& operator=(const BrowserWindow&) = delete;
 
   HWND handle() const { return window_; }
-  // Makes and shows the window; false when it could not be made.
-  bool open(const WindowOptions& options);
   BrowserHost& host() { return host_; }
 
   // Moves the keyboard focus into the browser if the window has it.

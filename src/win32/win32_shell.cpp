@@ -1,5 +1,5 @@
-// Start reading at Win32Shell::create: the environment every browser of the
-// program is created from, the main window, then the main browser. After that:
+// Start reading at Win32Shell::create: the main window, the environment every
+// browser of the program is created from, then the main browser. After that:
 // the windows pages open, and bringing the browser back after a crash. The
 // window itself is in browser_window.cpp, its browser in browser_host.cpp.
 #include "win32_shell.hpp"
@@ -65,13 +65,12 @@ void askedSize(ICoreWebView2NewWindowRequestedEventArgs& args, WindowOptions& op
 class WebView2View final : public View, private WindowOwner {
  public:
   WebView2View(const WindowOptions& options, PageOpener& pages)
-      : pages_(pages), options_(options), main_(bridge_, *this) {}
+      : pages_(pages), options_(options), main_(options, bridge_, *this) {}
   ~WebView2View() override { destroy(); }
   WebView2View(const WebView2View&) = delete;
   WebView2View& operator=(const WebView2View&) = delete;
 
-  // Environment, window, controller and settings; false, with no window
-  // made, when no runtime could be had.
+  // Environment, controller and settings; false when no runtime could be had.
   bool embed();
 
   bool bind(std::string_view name, StringFunction function) override;
@@ -81,10 +80,7 @@ class WebView2View final : public View, private WindowOwner {
   void destroy() override;
 
  private:
-  using EnvironmentCompletion = Completion<ICoreWebView2Environment>;
   HRESULT createEnvironment();
-  HRESULT requestEnvironment(const std::shared_ptr<EnvironmentCompletion>& completion);
-  void awaitEnvironment(EnvironmentCompletion& completion);
   bool createMainBrowser();
   void setUpBrowser(BrowserWindow& window, bool closableByPage);
   void waitForScripts();
@@ -125,29 +121,19 @@ class WebView2View final : public View, private WindowOwner {
 };
 
 bool WebView2View::embed() {
-  // Finding the runtime and asking it for an environment need no window, so
-  // without a runtime the missing-runtime message comes up alone, at once.
-  const auto completion = std::make_shared<EnvironmentCompletion>();
-  if (FAILED(requestEnvironment(completion)) || !main_.open(options_)) return false;
-  awaitEnvironment(*completion);
+  if (!main_.handle() || FAILED(createEnvironment())) return false;
   // The user may close the window while the browser starts. That is a close
   // like any other: the view comes back empty and the program ends as usual.
   if (createMainBrowser()) setUpBrowser(main_, false);
   return true;
 }
 
-// S_OK, or the refusal at once; a later failure ends the program.
+// S_OK, or the refusal at once; a later failure ends the program. The wait
+// ends with the main window, leaving no environment.
 HRESULT WebView2View::createEnvironment() {
-  const auto completion = std::make_shared<EnvironmentCompletion>();
-  const HRESULT started = requestEnvironment(completion);
-  if (SUCCEEDED(started)) awaitEnvironment(*completion);
-  return started;
-}
-
-// The request alone; a failure is the refusal at once, and no answer will count.
-HRESULT WebView2View::requestEnvironment(const std::shared_ptr<EnvironmentCompletion>& completion) {
   const auto folder = u16(options_.userDataFolder);
   if (!folder) return E_INVALIDARG;  // no folder can be named with a NUL; as good as no runtime
+  auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
   const auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [completion](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
         if (completion->done) return S_OK;  // only the first answer counts
@@ -157,22 +143,20 @@ HRESULT WebView2View::requestEnvironment(const std::shared_ptr<EnvironmentComple
         return S_OK;
       });
   const HRESULT started = createWebViewEnvironment(wide(*folder), handler.Get());
-  if (FAILED(started)) completion->done = true;  // refused at once: any answer still to come is ignored
-  return started;
-}
-
-// The answer to a request taken; a failure ends the program. The wait ends
-// with the main window, leaving no environment.
-void WebView2View::awaitEnvironment(EnvironmentCompletion& completion) {
-  pumpMessagesUntil([this, &completion] { return completion.done || !main_.handle(); });
-  if (!completion.done) {
-    completion.done = true;  // an answer still to come is ignored
-    return;
+  if (FAILED(started)) {
+    completion->done = true;  // refused at once: any answer still to come is ignored
+    return started;
   }
-  if (FAILED(completion.result) || !completion.value) {
-    failLate(kEnvironmentFailedText, FAILED(completion.result) ? completion.result : E_POINTER);
+  pumpMessagesUntil([this, &completion] { return completion->done || !main_.handle(); });
+  if (!completion->done) {
+    completion->done = true;  // an answer still to come is ignored
+    return S_OK;
   }
-  environment_.Swap(completion.value);
+  if (FAILED(completion->result) || !completion->value) {
+    failLate(kEnvironmentFailedText, FAILED(completion->result) ? completion->result : E_POINTER);
+  }
+  environment_.Swap(completion->value);
+  return S_OK;
 }
 
 // False when the main window closed first. The wait ends with the window,
@@ -397,6 +381,7 @@ Win32Shell::~Win32Shell() = default;
 std::unique_ptr<View> Win32Shell::create(const WindowOptions& options) {
   auto view = std::make_unique<WebView2View>(options, pages_);
   if (view->embed()) return view;
+  emptyWindow_ = std::move(view);
   return nullptr;
 }
 

@@ -21,6 +21,9 @@ class Win32Shell final : public WindowShell {
 
  private:
   PageOpener& pages_;
+  // A window whose browser could not be embedded stays on screen, empty,
+  // behind the missing-runtime message until the program ends.
+  std::unique_ptr<WebView2View> emptyWindow_;
 };
 
 }  // namespace korvalinde::win32

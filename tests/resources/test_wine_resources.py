@@ -3,7 +3,7 @@ manifest's DPI awareness reaches the process. A copy with the resource
 directory cut off still runs, with the default icon.
 
 Needs tests/e2e/wine on the module path (wine_harness) and KORVALINDE_EXE,
-KORVALINDE_FAKE_DLL, KORVALINDE_ARTWORK like the other Wine tests.
+KORVALINDE_ARTWORK like the other Wine tests.
 """
 import os
 import re
@@ -100,22 +100,27 @@ class ExecutableResources(WineTestCase):
         thread = run.mainThread()
         return [value for t, value in AWARENESS_LINE.findall(run.stderr()) if t == thread]
 
-    def startHosting(self, name, **options):
-        """A run with the fake runtime, so that the main window comes up."""
-        return self.start(name, prepare=lambda prefix: prefix.registerRuntime(), extraEnv={"WINEDEBUG": TRACE},
-                          **options)
+    def mainWindow(self):
+        """The widest window titled Korvalinde: the message box has the same caption."""
+        def widest():
+            widths = {}
+            for window in self.x.xdotool("search", "--onlyvisible", "--name", "^Korvalinde$"):
+                geometry = self.x.xdotool("getwindowgeometry", "--shell", window)
+                widths[window] = int(dict(g.split("=") for g in geometry)["WIDTH"])
+            return max(widths, key=widths.get) if widths and max(widths.values()) > 1000 else None
+        return wine_harness.waitFor(widest, 30, "the main window", interval=0.2)
 
-    def iconsThenClose(self, run):
-        """The main window's icons once it has its browser; then the window closed."""
-        run.waitForFake(lambda e: e["call"] == "Navigate", what="the first navigation")
-        icons = windowIcon(self.x, run.mainWindow())
-        run.closeMainWindow()
+    def endThroughMessageBox(self, run):
+        # No runtime is registered: the missing-runtime box, with the main window behind it.
+        run.waitForRelay("MessageBoxW")
+        icons = windowIcon(self.x, self.mainWindow())
+        run.dismissMessageBox()
         self.assertEqual(run.wait(), 0, run.programLines())
         return icons
 
     def test_window_icon_and_dpi_awareness_come_from_the_resources(self):
-        run = self.startHosting("with_resources")
-        icons = self.iconsThenClose(run)
+        run = self.start("with_resources", extraEnv={"WINEDEBUG": TRACE})
+        icons = self.endThroughMessageBox(run)
 
         for load in self.iconLoads(run):
             self.assertNotEqual(load.retval, 0, "LoadImageW found no icon 1")
@@ -128,14 +133,13 @@ class ExecutableResources(WineTestCase):
         self.assertTrue(isArtwork(shown), "the window icon is not the 32-pixel artwork")
 
     def test_without_resources_the_default_icon_and_the_same_program(self):
-        run = self.startHosting("without_resources", exe=self.plain)
-        icons = self.iconsThenClose(run)
+        run = self.start("without_resources", extraEnv={"WINEDEBUG": TRACE}, exe=self.plain)
+        icons = self.endThroughMessageBox(run)
 
         for load in self.iconLoads(run):
             self.assertEqual(load.retval, 0)
         self.assertEqual(self.awareness(run), [])
-        navigated = [e["address"] for e in run.fake() if e["call"] == "Navigate"]
-        self.assertEqual(navigated, [wine_harness.APP_ADDRESS])
+        self.assertEqual(wine_harness.waitFor(run.browser, 15, "the recording browser"), [wine_harness.DOWNLOAD_LINK])
         self.assertFalse(isArtwork(icons.get((32, 32), [])), "the artwork without the resources")
 
 if __name__ == "__main__":

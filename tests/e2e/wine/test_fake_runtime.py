@@ -5,8 +5,8 @@ import json
 import shutil
 import unittest
 
-from wine_harness import (APP_ADDRESS, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS, MISSING_RUNTIME_MESSAGE, SCREEN,
-                          WORK, WineTestCase, waitFor, winPath)
+from wine_harness import (APP_ADDRESS, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS, MISSING_RUNTIME_MESSAGE, WORK,
+                          WineTestCase, waitFor, winPath)
 
 OPENED = "https://example.org/page?q=1#top"
 PAGE_CALLS = "\n".join([
@@ -21,9 +21,6 @@ PAGE_CALLS = "\n".join([
     'klOpenExternal ["a\x01"]',
 ])
 NOT_A_STRING = "[json.exception.type_error.302] type must be string, but is number"
-WS_OVERLAPPEDWINDOW = 0xCF0000
-IMAGE_ICON = 1
-LR_DEFAULTSIZE_SHARED = 0x0040 | 0x8000
 
 
 def named(log, call):
@@ -74,17 +71,7 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(environment["apartment"], "sta", "COM was not set up single-threaded")
 
         [controller] = named(log, "CreateCoreWebView2Controller")
-        window = run.mainWindowCall()
-        self.assertEqual(int(controller["parent"], 16), window.retval, "not the main window")
-        self.assertEqual(window.word(3), WS_OVERLAPPEDWINDOW)
-        self.assertEqual([window.signed(4), window.signed(5), window.word(6), window.word(7)],
-                         [(SCREEN[0] - 1320) // 2, (SCREEN[1] - 860) // 2, 1320, 860])
-        self.assertEqual(window.value(8), 0, "the main window has no parent")
-        icons = [c for c in run.calls("LoadImageW") if c.word(1) == 1]
-        self.assertTrue(icons, "icon resource 1 was never loaded")
-        for icon in icons:
-            self.assertEqual([icon.word(2), icon.word(3), icon.word(4), icon.word(5)],
-                             [IMAGE_ICON, 0, 0, LR_DEFAULTSIZE_SHARED])
+        self.assertEqual(int(controller["parent"], 16), run.mainWindowCall().retval, "not the main window")
 
         bounds = named(log, "put_Bounds")
         self.assertGreater(len(bounds), len(before), "a resize left the bounds alone")
@@ -260,7 +247,6 @@ class FakeRuntime(WineTestCase):
         [shell] = run.calls("ShellExecuteW")
         self.assertEqual(shell.string(2), DOWNLOAD_LINK)
         self.assertGreater(shell.index, box.returnIndex)
-        self.assertEqual(run.programWindows(), [], "a window was made for a runtime that refused at once")
 
 
 if __name__ == "__main__":

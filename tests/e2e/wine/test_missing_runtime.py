@@ -4,7 +4,11 @@ message box, then the download link, then exit status 0."""
 import time
 import unittest
 
-from wine_harness import DOWNLOAD_LINK, MISSING_RUNTIME_MESSAGE, WineTestCase, waitFor
+from wine_harness import DOWNLOAD_LINK, MISSING_RUNTIME_MESSAGE, SCREEN, WineTestCase, waitFor
+
+WS_OVERLAPPEDWINDOW = 0xCF0000
+IMAGE_ICON = 1
+LR_DEFAULTSIZE_SHARED = 0x0040 | 0x8000
 
 
 class MissingRuntime(WineTestCase):
@@ -41,8 +45,18 @@ class MissingRuntime(WineTestCase):
         self.assertTrue((run.root / "nested" / "AppData" / "Local" / "Korvalinde").is_dir())
         self.assertEqual(run.fake(), [], "nothing is registered, yet the fake runtime was called")
 
-        # The box alone: no empty main window behind it, not even for a moment.
-        self.assertEqual(run.programWindows(), [], "a window was made before the runtime was known")
+        window = run.mainWindowCall()
+        self.assertEqual(window.word(3), WS_OVERLAPPEDWINDOW)
+        self.assertEqual([window.signed(4), window.signed(5), window.word(6), window.word(7)],
+                         [(SCREEN[0] - 1320) // 2, (SCREEN[1] - 860) // 2, 1320, 860])
+        self.assertEqual(window.value(8), 0, "the main window has no parent")
+        self.assertLess(window.index, box.index)
+
+        icons = [c for c in run.calls("LoadImageW") if c.word(1) == 1]
+        self.assertTrue(icons, "icon resource 1 was never loaded")
+        for icon in icons:
+            self.assertEqual([icon.word(2), icon.word(3), icon.word(4), icon.word(5)],
+                             [IMAGE_ICON, 0, 0, LR_DEFAULTSIZE_SHARED])
 
     def test_unusable_registrations_are_skipped(self):
         # Too old a runtime with its DLL, and a new enough one without it.
@@ -53,7 +67,6 @@ class MissingRuntime(WineTestCase):
         run = self.start("unusable_registrations", prepare=register, localAppData="trailing")
         self.dismissAndEnd(run)
         self.assertEqual(run.fake(), [], "a runtime older than 86.0.616.0 was used")
-        self.assertEqual(run.programWindows(), [])
         self.assertEqual(len(run.calls("MessageBoxW")), 1)
         self.assertEqual(run.browser(), [DOWNLOAD_LINK])
         self.assertTrue((run.local / "Korvalinde").is_dir())

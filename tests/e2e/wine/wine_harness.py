@@ -317,18 +317,11 @@ class Run:
         return self.browserLog.read_text().splitlines() if self.browserLog.exists() else []
 
     def mainThread(self):
-        """The thread that created the window titled Korvalinde, or else the
-        one that showed the message box captioned so."""
-        calls = self.relay()
-        for function, title in (("CreateWindowExW", 2), ("MessageBoxW", 2)):
-            for call in calls:
-                if call.function == function and call.string(title) == "Korvalinde":
-                    return call.thread
+        """The thread that created the window titled Korvalinde."""
+        for call in self.relay():
+            if call.function == "CreateWindowExW" and call.string(2) == "Korvalinde":
+                return call.thread
         return None
-
-    def programWindows(self):
-        """Every window of the program's own class that any thread made."""
-        return [c for c in self.relay() if c.function == "CreateWindowExW" and c.string(1) == "KorvalindeWindow"]
 
     def calls(self, function):
         thread = self.mainThread()
