@@ -16,7 +16,6 @@
 #include "bridge.hpp"
 #include "browser_window.hpp"
 #include "constants.hpp"
-#include "helper_preload.hpp"
 #include "late_failure.hpp"
 #include "placement.hpp"
 #include "reconnection_gtk.hpp"
@@ -145,8 +144,7 @@ class GtkView final : public View, private WindowOwner {
   void showMain() {
     if (shown_) return;
     shown_ = true;
-    preload_.helpersStarted();  // the first navigation has started them
-    accessibility_.connect();   // the window it finds is still hidden
+    accessibility_.connect();  // the window it finds is still hidden
     main_->show(options_.keepFocus);
   }
 
@@ -238,7 +236,6 @@ class GtkView final : public View, private WindowOwner {
   PageOpener& pages_;
   const WindowOptions options_;
   AccessibilityBridge accessibility_;
-  HelperPreload preload_;  // before the context, whose network process it is for
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
   std::vector<std::string> scripts_;  // every window's document-start scripts, in order

@@ -249,30 +249,17 @@ def pixel(display_name, window, x, y):
 
 
 class Recorder:
-    """An xdg-open that appends its arguments, as a JSON list, to a file, and
-    the variables of INHERITED it was given to another."""
-
-    INHERITED = ("LD_PRELOAD", "NO_AT_BRIDGE")  # the program sets them for a while at start-up
+    """An xdg-open that appends its arguments, as a JSON list, to a file."""
 
     def __init__(self, folder):
         self.bin = folder / "bin"
         self.bin.mkdir()
         self.log = folder / "opened.jsonl"
-        self.environment_log = folder / "opened-environment.jsonl"
         script = self.bin / "xdg-open"
-        # The environment first: a test that saw the call finds it written.
-        script.write_text("#!/usr/bin/python3\nimport json, os, sys\n"
-                          f"with open({str(self.environment_log)!r}, 'a') as f:\n"
-                          f"    f.write(json.dumps({{k: os.environ[k] for k in {self.INHERITED!r} if k in os.environ}})"
-                          " + '\\n')\n"
+        script.write_text("#!/usr/bin/python3\nimport json, sys\n"
                           f"with open({str(self.log)!r}, 'a') as f:\n"
                           "    f.write(json.dumps(sys.argv[1:]) + '\\n')\n")
         script.chmod(0o755)
-
-    def environments(self):
-        if not self.environment_log.exists():
-            return []
-        return [json.loads(line) for line in self.environment_log.read_text().splitlines()]
 
     def calls(self):
         if not self.log.exists():

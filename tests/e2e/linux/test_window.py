@@ -54,8 +54,6 @@ class LinksRun(unittest.TestCase):
         time.sleep(0.5)  # a second call would have arrived by now
         self.assertEqual(self.opened()[calls_before:], [[f"{h.OTHER_ORIGIN}/elsewhere?q=1&r=%C3%A9"]])
         self.assertEqual(self.server.requested("/elsewhere?q=1&r=%C3%A9", host=f"localhost:{h.PORT}"), [])
-        # What the program set for WebKit's processes at start-up stays out of the opener's.
-        self.assertEqual(self.workspace.recorder.environments(), [{}] * len(self.opened()))
         self.assertEqual(self.program.zombie_children(), [])
         self.assertTrue(self.program.running())
 
