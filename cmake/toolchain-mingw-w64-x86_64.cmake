@@ -30,8 +30,8 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for size-optim
 # win32 thread model there is no winpthread either).
 # Linked by LLVM's lld, which keeps less than GNU ld (36 KB on this program).
 # Debian's MinGW GCC is built with GNU ld's path fixed in, so -fuse-ld=lld is
-# ignored; the specs file names lld as the linker instead.
-set(_lld_specs "-specs=${CMAKE_CURRENT_LIST_DIR}/mingw-lld.specs")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_specs} -Wl,--gc-sections")
+# ignored; a driver file (GCC's -specs option) names lld as the linker instead.
+set(_lld_driver "-specs=${CMAKE_CURRENT_LIST_DIR}/mingw-lld-driver.txt")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_driver} -Wl,--gc-sections")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_specs}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_driver}")

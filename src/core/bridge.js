@@ -4,12 +4,13 @@
 // defines its function.
 //
 // The top-level document sends its calls to the native side over the shell's
-// channel, and gets the answers back over it. A frame relays its calls through the top-level document, the
-// one document every engine lets message the native side. Each call says what
-// the native side's trust rule needs to know beside the sender the engine
-// reports: whether it comes from a frame, and the user activation it was made
-// in (a number that grows with each of the user's key presses and clicks in
-// the calling document, null when none is in effect).
+// channel, and gets the answers back over it. A frame relays its calls
+// through the top-level document, the one document every engine lets message
+// the native side. Each call says what the native side's trust rule needs to
+// know beside the sender the engine reports: whether it comes from a frame,
+// and the user activation it was made in (a number that grows with each of
+// the user's key presses and clicks in the calling document, null when none
+// is in effect).
 (function () {
   'use strict';
   var name = @NAME@;
