@@ -1,6 +1,8 @@
 #include "bridge.hpp"
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +21,14 @@ std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json
 
 // json::parse without its filter callback: json::parse compiles nlohmann's
 // second, filtering parser in as well, even when it is given no filter (6 KB
-// of Korvalinde.exe). Same results, same error texts.
+// of Korvalinde.exe). Same results, same error texts. The lexer takes a NUL
+// byte for the end of the input, so text holding one is refused before it
+// could be read as the JSON in front of the NUL.
 json parseJson(std::string_view text, bool allowExceptions) {
+  if (text.find('\0') != std::string_view::npos) {
+    if (allowExceptions) throw std::invalid_argument(std::string{Bridge::kNotJson});
+    return json(json::value_t::discarded);
+  }
   using Input = nlohmann::detail::iterator_input_adapter<const char*>;
   json result;
   nlohmann::detail::json_sax_dom_parser<json> builder(result, allowExceptions);
@@ -114,11 +122,13 @@ StringFunction* Bridge::findFunction(std::string_view name) {
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   if (!call.frame && isApplicationOrigin(topLevelAddress)) return true;
   if (!call.activation) return false;
-  for (auto& [document, used] : usedActivations_) {
-    if (document != call.document) continue;
-    if (*call.activation <= used) return false;
-    used = *call.activation;
-    return true;
+  // In order of their last call: the document forgotten first is the one
+  // that has not called for longest, never one that has just used an activation.
+  const auto seen = std::find_if(usedActivations_.begin(), usedActivations_.end(),
+                                 [&call](const auto& used) { return used.first == call.document; });
+  if (seen != usedActivations_.end()) {
+    if (*call.activation <= seen->second) return false;
+    usedActivations_.erase(seen);
   }
   usedActivations_.emplace_back(call.document, *call.activation);
   if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.erase(usedActivations_.begin());
@@ -134,7 +144,7 @@ Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddre
     const json args = parseJson(call.args, /*allowExceptions=*/true);
     if (!args.is_array() || args.size() != 1) return rejected(call.id, kArgumentsMismatch);
     argument = args[0].get<std::string>();
-  } catch (const json::exception& error) {
+  } catch (const std::exception& error) {
     return rejected(call.id, error.what());
   }
   try {

@@ -81,6 +81,7 @@ class Bridge {
 
   static constexpr std::string_view kArgumentsMismatch = "function arguments mismatch";
   static constexpr std::string_view kUnknownFunction = "function not found";
+  static constexpr std::string_view kNotJson = "function arguments are not JSON";
   // Follows the function's name.
   static constexpr std::string_view kNeedsUserActivation =
       " refused: this page may call it only in answer to the user's click or key press";
@@ -94,7 +95,8 @@ class Bridge {
   std::string channelExpression_;
   std::string token_;
   std::string relaySecret_;  // between a frame's bridge script and its top-level document's
-  // The last activation used by each of the most recent calling documents.
+  // The last activation used by each of the documents that called most
+  // recently, the latest last.
   std::vector<std::pair<std::string, std::uint64_t>> usedActivations_;
   // A program binds a handful of functions: a list is all the lookup needs.
   std::vector<std::pair<std::string, StringFunction>> functions_;

@@ -69,6 +69,10 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
        "string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
       {"args not JSON", withToken({{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}}),
        "[json.exception.parse_error.101]"},
+      // Read only up to the NUL, this would be ["x"].
+      {"args with a NUL and more after the JSON",
+       withToken({{"id", 11}, {"name", "klOpenExternal"}, {"args", std::string{"[\"x\"]\0]", 7}}}),
+       "function arguments are not JSON"},
       {"function throws", message(10, {"throw"}), "kapot"},
   };
   for (const auto& c : cases) {
@@ -124,6 +128,8 @@ TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
       {"the token inside the call", json{{"calls", {{{"token", token}, {"id", 1}}}}}.dump()},
       {"too large", message(1, {std::string(kMaxBridgeMessageBytes, 'a')})},
       {"truncated", valid.substr(0, valid.size() - 1)},
+      {"NUL and junk after the message", valid + std::string{"\0junk", 5}},
+      {"NUL inside the message", valid.substr(0, 10) + std::string{"\0", 1} + valid.substr(10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -174,6 +180,34 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     EXPECT_EQ(bridge.handle(m.dump(), step.sender),
               (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
     EXPECT_EQ(calls.size(), before + (step.honoured ? 1 : 0));
+  }
+}
+
+// A document keeps its place among the remembered ones by calling: after
+// any number of other documents, its last activation is still used up.
+TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
+  std::uint64_t id = 0;
+  const auto call = [&](const std::string& document, std::uint64_t activation) {
+    json m = json::parse(message(++id, {"https://e.org/x"}));
+    m["calls"][0].update({{"frame", true}, {"activation", activation}, {"document", document}});
+    return !bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value();
+  };
+  const struct {
+    const char* label;
+    std::size_t othersBefore;  // other documents that call first, one activation each
+    std::uint64_t activation;
+    bool honoured;
+  } steps[] = {
+      {"the document's first activation", 0, 1, true},
+      {"its next, after all but one of the remembered others", kTrackedCallingDocuments - 1, 2, true},
+      {"that one again, after as many more", kTrackedCallingDocuments - 1, 2, false},
+      {"its next", 0, 3, true},
+  };
+  std::size_t others = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.label);
+    for (std::size_t i = 0; i < step.othersBefore; ++i) ASSERT_TRUE(call("other " + std::to_string(++others), 1));
+    EXPECT_EQ(call("kept", step.activation), step.honoured);
   }
 }
 
