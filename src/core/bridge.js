@@ -63,12 +63,22 @@
       return activations > 0 && now() - lastInput < activationMs && isActive() ? activations : null;
     };
 
-    // Built by hand: JSON.stringify of an object would consult toJSON methods
-    // the page can define, with the token in reach.
+    // Built by hand, here and for a frame's relay: JSON.stringify of an
+    // object would consult toJSON methods the page can define, with the token
+    // in reach and every member open to rewriting. Of primitives it consults none.
     var callText = function (id, fn, argsText, frame, activation, doc) {
       return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"frame":' +
         (frame ? 'true' : 'false') + ',"activation":' + (activation === null ? 'null' : stringify(activation)) +
         ',"document":' + stringify(doc) + '}';
+    };
+    // What a relayed call must hold to be passed on: read from an object
+    // JSON.parse made, so each member is its own data, never the prototype's.
+    var hasOwn = call.bind(Object.prototype.hasOwnProperty), isInteger = Number.isInteger;
+    var isRelayRequest = function (r) {
+      return r !== null && typeof r === 'object' && hasOwn(r, 'id') && typeof r.id === 'number' &&
+        hasOwn(r, 'name') && typeof r.name === 'string' && hasOwn(r, 'args') && typeof r.args === 'string' &&
+        hasOwn(r, 'document') && typeof r.document === 'string' && hasOwn(r, 'activation') &&
+        (r.activation === null || (isInteger(r.activation) && r.activation > 0));
     };
     var messageHead = '{"token":' + stringify(token) + ',"calls":[';
     var messageOverhead = messageHead.length + 2;  // ASCII: as many bytes as characters
@@ -141,16 +151,25 @@
       };
       // Calls relayed by the frames' own copies of this script, which alone
       // know the secret. Nothing else sees them.
+      //
+      // A frame's user activation is its ancestors' too, so while the frame
+      // has one this document has one: what a frame claims beyond that is
+      // not passed on, whatever its page did to the frame's own copy.
       window.addEventListener('message', function (e) {
         var data = dataOf(e);
         if (typeof data !== 'string' || !startsWith(data, relayPrefix)) return;
         stopHere(e);
-        var request = parse(tail(data, relayPrefix.length));
-        var source = sourceOf(e);
-        var id = nextId++;
-        pendingSet(id, { source: source, relayId: request.id });
+        var request;
         try {
-          send(id, request.name, request.args, true, request.activation, request.document);
+          request = parse(tail(data, relayPrefix.length));
+        } catch (error) {
+          return;
+        }
+        if (!isRelayRequest(request)) return;
+        var id = nextId++;
+        pendingSet(id, { source: sourceOf(e), relayId: request.id });
+        try {
+          send(id, request.name, request.args, true, isActive() ? request.activation : null, request.document);
         } catch (error) {
           settle(id, String(error.message));
         }
@@ -165,8 +184,7 @@
       } catch (error) {}
       var postToTop = sameOriginTop ? ownPost : call.bind(topWindow.postMessage);
       send = function (id, fn, argsText, frame, activation, doc) {
-        var request = stringify({ id: id, name: fn, args: argsText, activation: activation, document: doc });
-        postToTop(topWindow, relayPrefix + request, '*');
+        postToTop(topWindow, relayPrefix + callText(id, fn, argsText, true, activation, doc), '*');
       };
       window.addEventListener('message', function (e) {
         if (sourceOf(e) !== topWindow) return;
