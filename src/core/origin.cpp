@@ -44,7 +44,8 @@ bool isApplicationOrigin(std::string_view address, std::string_view application)
 
 bool isApplicationOrigin(std::string_view address) { return isApplicationOrigin(address, kApplicationAddress); }
 
-NewWindowRoute routeNewWindow(std::string_view address) {
+NewWindowRoute routeNewWindow(std::string_view address, bool userGesture) {
+  if (!userGesture) return NewWindowRoute::blocked;
   // A window opened empty (or as about:blank) is one the opener fills or
   // sends somewhere itself; it stays so that window.open returns it.
   if (address.empty() || address == "about:blank") return NewWindowRoute::stay;

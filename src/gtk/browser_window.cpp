@@ -37,14 +37,13 @@ const char* requestedAddress(WebKitNavigationAction* action) {
   return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 }
 
-// The address of a new window a page asked for leaves the application: it
-// goes to the desktop if the user asked for it, and no window is made. True
-// when that was the decision.
-bool sentOutside(WebKitNavigationAction* action, PageOpener& pages) {
+// Where a new window a page asked for goes; one that leaves the application
+// is handed to the desktop here. True when no window is to be made.
+bool keptFromWindow(WebKitNavigationAction* action, PageOpener& pages) {
   const char* uri = requestedAddress(action);
-  if (!uri || routeNewWindow(uri) == NewWindowRoute::stay) return false;
-  if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
-  return true;
+  const NewWindowRoute route = routeNewWindow(uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
+  if (route == NewWindowRoute::openExternally) pages.open(uri);
+  return route != NewWindowRoute::stay;
 }
 
 // Returning TRUE keeps WebKit's own menu shut; the page's contextmenu
@@ -122,7 +121,7 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   PageOpener& pages = static_cast<BrowserWindow*>(self)->owner_.pages();
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && sentOutside(action, pages)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, pages)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -134,11 +133,11 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
 }
 
 // A window the page script could not see coming (window.open from a frame,
-// say): another origin goes to the desktop, the rest opens in the program.
-// Without a view WebKit drops the request silently.
+// say): another origin goes to the desktop, the rest opens in the program,
+// if the user asked for it. Without a view WebKit drops the request silently.
 GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
   WindowOwner& owner = static_cast<BrowserWindow*>(self)->owner_;
-  if (sentOutside(action, owner.pages())) return nullptr;
+  if (keptFromWindow(action, owner.pages())) return nullptr;
   WebKitWebView* popup = owner.openPopup(view);
   return popup ? GTK_WIDGET(popup) : nullptr;
 }

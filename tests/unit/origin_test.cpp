@@ -51,15 +51,25 @@ TEST(Origin, ApplicationOriginNeedsSchemeHostAndPortAlike) {
   EXPECT_FALSE(isApplicationOrigin("about:blank", app));
 }
 
-TEST(Origin, NewWindowsOfTheApplicationOrEmptyStayOthersGoOutside) {
+TEST(Origin, NewWindowsOpenOnlyWhenTheUserAskedTheApplicationsInTheProgramOthersOutside) {
   const std::string app{kApplicationAddress};
-  EXPECT_EQ(routeNewWindow(""), NewWindowRoute::stay);
-  EXPECT_EQ(routeNewWindow("about:blank"), NewWindowRoute::stay);
-  EXPECT_EQ(routeNewWindow(app + "/compose"), NewWindowRoute::stay);
-  EXPECT_EQ(routeNewWindow("https://other.example/"), NewWindowRoute::openExternally);
-  EXPECT_EQ(routeNewWindow("mailto:a@example.org"), NewWindowRoute::openExternally);
-  EXPECT_EQ(routeNewWindow("about:srcdoc"), NewWindowRoute::openExternally);
-  EXPECT_EQ(routeNewWindow("javascript:alert(1)"), NewWindowRoute::openExternally);
+  const struct {
+    std::string address;
+    NewWindowRoute withGesture;
+  } cases[] = {
+      {"", NewWindowRoute::stay},
+      {"about:blank", NewWindowRoute::stay},
+      {app + "/compose", NewWindowRoute::stay},
+      {"https://other.example/", NewWindowRoute::openExternally},
+      {"mailto:a@example.org", NewWindowRoute::openExternally},
+      {"about:srcdoc", NewWindowRoute::openExternally},
+      {"javascript:alert(1)", NewWindowRoute::openExternally},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(routeNewWindow(c.address, true), c.withGesture);
+    EXPECT_EQ(routeNewWindow(c.address, false), NewWindowRoute::blocked);
+  }
 }
 
 }  // namespace
