@@ -109,6 +109,7 @@ std::optional<Bridge::Call> Bridge::callOf(const nlohmann::json& parsed) {
     call.activation = activation->get<std::uint64_t>();
   }
   if (const json* document = member(parsed, "document", &json::is_string)) call.document = *document;
+  if (const json* origin = member(parsed, "origin", &json::is_string)) call.origin = *origin;
   return call;
 }
 
@@ -120,7 +121,7 @@ StringFunction* Bridge::findFunction(std::string_view name) {
 }
 
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
-  if (!call.frame && isApplicationOrigin(topLevelAddress)) return true;
+  if (!call.frame && isApplicationOrigin(topLevelAddress) && isApplicationOrigin(call.origin)) return true;
   if (!call.activation) return false;
   // In order of their last call: the document forgotten first is the one
   // that has not called for longest, never one that has just used an activation.

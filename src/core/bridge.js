@@ -66,18 +66,23 @@
     // Built by hand, here and for a frame's relay: JSON.stringify of an
     // object would consult toJSON methods the page can define, with the token
     // in reach and every member open to rewriting. Of primitives it consults none.
-    var callText = function (id, fn, argsText, frame, activation, doc) {
+    var callText = function (id, fn, argsText, frame, activation, doc, origin) {
       return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"frame":' +
         (frame ? 'true' : 'false') + ',"activation":' + (activation === null ? 'null' : stringify(activation)) +
-        ',"document":' + stringify(doc) + '}';
+        ',"document":' + stringify(doc) + ',"origin":' + stringify(origin) + '}';
     };
+    // The document's origin, as its location says: a page cannot redefine
+    // what location holds, nor location itself.
+    var ownLocation = location;
+    var ownOrigin = function () { return String(ownLocation.origin); };
     // What a relayed call must hold to be passed on: read from an object
     // JSON.parse made, so each member is its own data, never the prototype's.
     var hasOwn = call.bind(Object.prototype.hasOwnProperty), isInteger = Number.isInteger;
     var isRelayRequest = function (r) {
       return r !== null && typeof r === 'object' && hasOwn(r, 'id') && typeof r.id === 'number' &&
         hasOwn(r, 'name') && typeof r.name === 'string' && hasOwn(r, 'args') && typeof r.args === 'string' &&
-        hasOwn(r, 'document') && typeof r.document === 'string' && hasOwn(r, 'activation') &&
+        hasOwn(r, 'document') && typeof r.document === 'string' && hasOwn(r, 'origin') &&
+        typeof r.origin === 'string' && hasOwn(r, 'activation') &&
         (r.activation === null || (isInteger(r.activation) && r.activation > 0));
     };
     var messageHead = '{"token":' + stringify(token) + ',"calls":[';
@@ -138,8 +143,8 @@
         receiveAnswers(text);
         flush();
       });
-      send = function (id, fn, argsText, frame, activation, doc) {
-        var text = callText(id, fn, argsText, frame, activation, doc);
+      send = function (id, fn, argsText, frame, activation, doc, origin) {
+        var text = callText(id, fn, argsText, frame, activation, doc, origin);
         // A UTF-16 code unit takes at most 3 bytes of UTF-8: a small call's
         // size is that bound, only a large one is counted.
         var size = text.length * 3;
@@ -169,7 +174,8 @@
         var id = nextId++;
         pendingSet(id, { source: sourceOf(e), relayId: request.id });
         try {
-          send(id, request.name, request.args, true, isActive() ? request.activation : null, request.document);
+          send(id, request.name, request.args, true, isActive() ? request.activation : null, request.document,
+            request.origin);
         } catch (error) {
           settle(id, String(error.message));
         }
@@ -183,8 +189,8 @@
         sameOriginTop = typeof topWindow.location.href === 'string';
       } catch (error) {}
       var postToTop = sameOriginTop ? ownPost : call.bind(topWindow.postMessage);
-      send = function (id, fn, argsText, frame, activation, doc) {
-        postToTop(topWindow, relayPrefix + callText(id, fn, argsText, true, activation, doc), '*');
+      send = function (id, fn, argsText, frame, activation, doc, origin) {
+        postToTop(topWindow, relayPrefix + callText(id, fn, argsText, true, activation, doc, origin), '*');
       };
       window.addEventListener('message', function (e) {
         if (sourceOf(e) !== topWindow) return;
@@ -203,7 +209,7 @@
           var id = nextId++;
           pendingSet(id, { resolve: resolve, reject: reject });
           try {
-            send(id, fn, argsText, !topLevel, currentActivation(), documentId);
+            send(id, fn, argsText, !topLevel, currentActivation(), documentId, ownOrigin());
           } catch (e) {
             pendingDelete(id);
             throw e;

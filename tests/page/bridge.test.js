@@ -100,6 +100,7 @@ test('each call says whether it comes from a frame and the activation it was mad
       assert.equal(m.name, 'klOpenExternal');
       assert.equal(m.frame, c.frame);
       assert.match(m.document, /^[0-9a-f]{32}$/);
+      assert.equal(m.origin, await where.evaluate(() => location.origin));
       if (c.clicked) assert.ok(Number.isInteger(m.activation) && m.activation > 0, `activation ${m.activation}`);
       else assert.equal(m.activation, null);
       // The answer reaches the calling document, relayed back to a frame.

@@ -28,7 +28,9 @@ class BridgeTest : public ::testing::Test {
   std::string message(std::uint64_t id, const json& args, std::string_view name = "klOpenExternal") const {
     return withToken({{"id", id}, {"name", name}, {"args", args.dump()}});
   }
-  std::string withToken(const json& call) const {
+  // A call of the application's own document unless it says otherwise.
+  std::string withToken(json call) const {
+    if (call.is_object() && !call.contains("origin")) call["origin"] = kApplicationAddress;
     return json{{"token", token}, {"calls", json::array({call})}}.dump();
   }
 
@@ -88,12 +90,14 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
 // Calls made while a message was on its way arrive together; each gets its
 // own answer, in order, and one that cannot be answered is left out.
 TEST_F(BridgeTest, AnswersEveryCallOfAMessageInOrder) {
-  const json message = {{"token", token},
-                        {"calls",
-                         {{{"id", 3}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/1"])"}},
-                          {{"id", 4}, {"name", "klOpenExternal"}, {"args", "[]"}},
-                          {{"name", "klOpenExternal"}, {"args", R"(["https://e.org/no-id"])"}},
-                          {{"id", 5}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/2"])"}}}}};
+  const std::string app{kApplicationAddress};
+  const json message = {
+      {"token", token},
+      {"calls",
+       {{{"id", 3}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/1"])"}, {"origin", app}},
+        {{"id", 4}, {"name", "klOpenExternal"}, {"args", "[]"}, {"origin", app}},
+        {{"name", "klOpenExternal"}, {"args", R"(["https://e.org/no-id"])"}, {"origin", app}},
+        {{"id", 5}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/2"])"}, {"origin", app}}}}};
   EXPECT_EQ(bridge.handle(message.dump(), kApplicationAddress),
             (std::vector<Bridge::Answer>{
                 {3, std::nullopt}, {4, std::string{Bridge::kArgumentsMismatch}}, {5, std::nullopt}}));
@@ -151,6 +155,7 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     std::optional<std::uint64_t> activation;
     const char* document;
     bool honoured;
+    std::string origin = "";  // the document's own; none given: the sender's
   } steps[] = {
       {"the application, no activation", app + "/inbox?id=4", false, std::nullopt, "app", true},
       {"the application again, still none", app, false, std::nullopt, "app", true},
@@ -167,6 +172,11 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
       {"another frame, its own activation 1", app, true, 1, "other frame", true},
       {"sender unknown", "", false, std::nullopt, "unknown", false},
       {"a look-alike host", "https://127.0.0.2/", false, std::nullopt, "look-alike", false},
+      // WebKitGTK gives the messages of a window the application opened the
+      // opener's address, also once that window's page has moved elsewhere.
+      {"another origin under the application's address", app, false, std::nullopt, "moved", false, foreign},
+      {"the same with an activation", app, false, 1, "moved", true, foreign},
+      {"no origin of its own", app, false, std::nullopt, "no origin", false, "none"},
   };
   std::uint64_t id = 100;
   for (const auto& step : steps) {
@@ -176,6 +186,11 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     call["frame"] = step.frame;
     call["activation"] = step.activation ? json(*step.activation) : json(nullptr);
     call["document"] = step.document;
+    if (step.origin == "none") {
+      call.erase("origin");
+    } else {
+      call["origin"] = step.origin.empty() ? step.sender : step.origin;
+    }
     const std::size_t before = calls.size();
     EXPECT_EQ(bridge.handle(m.dump(), step.sender),
               (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
