@@ -52,4 +52,10 @@ NewWindowRoute routeNewWindow(std::string_view address, bool userGesture) {
   return isApplicationOrigin(address) ? NewWindowRoute::stay : NewWindowRoute::openExternally;
 }
 
+bool linkLeavesWindow(std::string_view address, std::string_view pageAddress) {
+  const auto origin = originOf(address);
+  if (!origin || (origin->rfind("http://", 0) != 0 && origin->rfind("https://", 0) != 0)) return false;
+  return !isApplicationOrigin(address) && origin != originOf(pageAddress);
+}
+
 }  // namespace korvalinde

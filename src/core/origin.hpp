@@ -32,4 +32,11 @@ enum class NewWindowRoute {
 // decided here, for windows of the program and the desktop's alike.
 NewWindowRoute routeNewWindow(std::string_view address, bool userGesture);
 
+// True when a link the user clicked, which the engine is about to follow in
+// the window, leaves: an http or https address of neither the application's
+// origin nor the origin of the page at `pageAddress`. Such a link goes to
+// openExternal instead. For the links the page script cannot see (inside a
+// closed shadow root); redirects and script navigations are not links.
+bool linkLeavesWindow(std::string_view address, std::string_view pageAddress);
+
 }  // namespace korvalinde

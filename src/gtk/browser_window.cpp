@@ -70,6 +70,7 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   g_signal_connect(view(), "close", G_CALLBACK(onClose), this);
   g_signal_connect(view(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   g_signal_connect(view(), "load-failed", G_CALLBACK(onLoadFailed), nullptr);
+  g_signal_connect(view(), "load-changed", G_CALLBACK(onLoadChanged), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view()));
 }
 
@@ -126,10 +127,37 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     return TRUE;
   }
   const char* uri = requestedAddress(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<BrowserWindow*>(self)->noteLink(action);
   if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
   return TRUE;
+}
+
+// A link the user clicked that the page script could not see (inside a
+// closed shadow root) and that leaves. WebKit asks the same for a frame's
+// navigations as for the window's and does not say which it is, so the link
+// is only noted here, until the next navigation is decided. Only the
+// window's own load reports its start (load-changed), at once after its
+// decision and before the window's address changes: a load that starts with
+// a link noted is that link's, and it is stopped there.
+void BrowserWindow::noteLink(WebKitNavigationAction* action) {
+  const char* uri = requestedAddress(action);
+  const char* page = webkit_web_view_get_uri(view());
+  const bool leaves = uri &&
+                      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                      webkit_navigation_action_is_user_gesture(action) &&
+                      !webkit_navigation_action_is_redirect(action) && linkLeavesWindow(uri, page ? page : "");
+  leavingLink_ = leaves ? uri : "";
+}
+
+void BrowserWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<BrowserWindow*>(self);
+  if (event != WEBKIT_LOAD_STARTED || window->leavingLink_.empty()) return;
+  std::string link;
+  link.swap(window->leavingLink_);
+  webkit_web_view_stop_loading(view);  // the page the window shows stays
+  window->owner_.pages().open(link);
 }
 
 // A window the page script could not see coming (window.open from a frame,

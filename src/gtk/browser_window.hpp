@@ -90,12 +90,15 @@ class BrowserWindow {
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  void noteLink(WebKitNavigationAction* action);
 
   WindowOwner& owner_;
   // Each view its own, so that a message says which view it came from.
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
+  std::string leavingLink_;         // noted by noteLink, until the next navigation
 };
 
 }  // namespace korvalinde

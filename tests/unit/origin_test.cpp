@@ -72,5 +72,29 @@ TEST(Origin, NewWindowsOpenOnlyWhenTheUserAskedTheApplicationsInTheProgramOthers
   }
 }
 
+TEST(Origin, AClickedLinkLeavesOnlyForNeitherTheApplicationNorThePagesOwnOrigin) {
+  const std::string app{kApplicationAddress};
+  const std::string signIn = "https://sign-in.example/login";
+  const struct {
+    std::string address;
+    std::string page;
+    bool leaves;
+  } cases[] = {
+      {"https://other.example/x", app + "/inbox", true},
+      {"http://other.example/x", app + "/inbox", true},
+      {app + "/settings", app + "/inbox", false},
+      {app + "/", signIn, false},                       // back to the application from another site
+      {"https://sign-in.example/help", signIn, false},  // that site's own link
+      {"https://third.example/", signIn, true},
+      {"mailto:a@example.org", app, false},  // not the engine's to show: its own handling
+      {"about:blank", app, false},
+      {"https://other.example/", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address + " on " + c.page);
+    EXPECT_EQ(linkLeavesWindow(c.address, c.page), c.leaves);
+  }
+}
+
 }  // namespace
 }  // namespace korvalinde
