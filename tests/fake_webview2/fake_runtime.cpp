@@ -23,10 +23,19 @@
 //   KORVALINDE_FAKE_WEBVIEW2_EVENTS             a file of events to raise, read while the
 //                                               program runs (raised_events.hpp)
 //   KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS   see navigation.hpp
+//   KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT    "80070020,refuse:80004005": the results of the
+//                                               environment requests that follow a browser
+//                                               process exit, in order (refuse: returned at once),
+//                                               then S_OK; the dying process may still hold the
+//                                               profile folder, its resources are released only
+//                                               when BrowserProcessExited says so, in no
+//                                               guaranteed order (concepts: process-related events)
+//   KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE    see raised_events.hpp
 #include <windows.h>
 
 #include <objbase.h>
 
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -655,6 +664,31 @@ Object* newEnvironment() {
   return &make<Environment>(table, "ICoreWebView2Environment", kEnvironmentSlots, kEnvironmentIid)->base;
 }
 
+// KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT, the results still to give, in order.
+struct HeldResult {
+  HRESULT result;
+  bool atOnce;
+};
+
+std::vector<HeldResult> heldAfterExit() {
+  std::vector<HeldResult> results;
+  const auto configured = knob(L"KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT");
+  if (!configured) return results;
+  std::wstring text = *configured + L',';
+  for (std::size_t begin = 0, end; (end = text.find(L',', begin)) != std::wstring::npos; begin = end + 1) {
+    std::wstring item = text.substr(begin, end - begin);
+    const bool atOnce = item.rfind(L"refuse:", 0) == 0;
+    if (atOnce) item.erase(0, 7);
+    if (!item.empty()) results.push_back({static_cast<HRESULT>(std::wcstoul(item.c_str(), nullptr, 16)), atOnce});
+  }
+  return results;
+}
+
+std::vector<HeldResult>& heldResults() {
+  static auto* held = new std::vector<HeldResult>;
+  return *held;
+}
+
 // Where the program's loader found this DLL.
 std::wstring ownPath() {
   HMODULE self = nullptr;
@@ -663,6 +697,19 @@ std::wstring ownPath() {
   wchar_t path[MAX_PATH * 2] = {};
   GetModuleFileNameW(self, path, static_cast<DWORD>(std::size(path)));
   return path;
+}
+
+// The runtime takes a relative user data folder "relative to the compiled
+// code for the current process" (CreateCoreWebView2EnvironmentWithOptions),
+// the executable's folder, and writes the profile there.
+std::wstring profileFolderUsed(const std::wstring& userDataFolder) {
+  const bool absolute = (userDataFolder.size() >= 2 && userDataFolder[1] == L':') ||
+                        (!userDataFolder.empty() && (userDataFolder[0] == L'\\' || userDataFolder[0] == L'/'));
+  if (absolute) return userDataFolder;
+  wchar_t path[MAX_PATH * 2] = {};
+  GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + userDataFolder;
 }
 
 std::string apartment() {
@@ -696,6 +743,15 @@ void showInNewWindow(Object* webView, const std::wstring& address) {
 
 int scriptsInFlight(const Object* webView) { return reinterpret_cast<const WebView*>(webView)->scriptsInFlight; }
 
+HWND parentWindow(const Object* webView) {
+  for (const Controller* controller : controllers()) {
+    if (&controller->webView->base == webView) return controller->parent;
+  }
+  return nullptr;
+}
+
+void browserProcessExited() { heldResults() = heldAfterExit(); }
+
 }  // namespace fake
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
@@ -710,13 +766,27 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
       .field("options", environmentOptions ? "true" : "false")
       .field("apartment", apartment())
       .text("module", ownPath().c_str())
+      .number("tick", static_cast<long long>(GetTickCount64()))
       .write();
   if (refusal) return *refusal;
   if (handler == nullptr) return E_POINTER;
+  HRESULT result = S_OK;
+  if (!heldResults().empty()) {
+    const HeldResult held = heldResults().front();
+    heldResults().erase(heldResults().begin());
+    if (held.atOnce) return held.result;
+    result = held.result;
+  }
+  const std::wstring used = profileFolderUsed(userDataFolder ? userDataFolder : L"");
+  Entry("profileFolderUsed").text("folder", used.c_str()).write();
+  CreateDirectoryW(used.c_str(), nullptr);  // the browser writes its profile there
   startRaisingEvents();
   static int made = 0;
-  const HRESULT result =
-      ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
+  if (++made > 1) {
+    if (SUCCEEDED(result)) result = laterResult();
+  } else {
+    result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
+  }
   later([program = ProgramObject{handler}, result] {
     Object* environment = SUCCEEDED(result) ? newEnvironment() : nullptr;
     Entry("invoke")
