@@ -12,6 +12,7 @@ from pathlib import Path
 from wine_harness import APP_ADDRESS, EXE, WORK, WineTestCase, waitFor, winPath
 
 WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
+PUMPING_SHELL = Path(os.environ.get("KORVALINDE_PUMPING_SHELL", ""))
 OPENED = "https://example.org/opened"
 PAGE_CALLS = f'klOpenExternal ["{OPENED}"]'
 CW_USEDEFAULT = 0x80000000
@@ -343,6 +344,34 @@ class BrowserEvents(WineTestCase):
         self.assertEqual(used["folder"], environment["userDataFolder"])
         self.assertTrue((root / "cwd" / "Korvalinde").is_dir())
         self.assertFalse((program / "Korvalinde").exists(), "the browser wrote a profile beside the program")
+
+    def test_a_window_closed_while_the_shell_opens_an_address(self):
+        # ShellExecuteW may pump messages; here it does, for a second, and the
+        # popup whose page asked closes meanwhile.
+        def pumpingShell(prefix):
+            prefix.registerRuntime()
+            installed = prefix.path / "drive_c" / "windows" / "system32" / "shell32.dll"
+            installed.unlink()  # a link to the shared prefix's file
+            shutil.copy2(PUMPING_SHELL, installed)
+            prefix.addKey("user", r"Software\Wine\AppDefaults\Korvalinde.exe\DllOverrides", {"shell32": "native"})
+        events = WORK / "runs" / f"{type(self).__name__}.pumping_shell" / "events.txt"
+        shellLog = WORK / "runs" / f"{type(self).__name__}.pumping_shell" / "shell.txt"
+        calls = "\n".join(f'klOpenExternal ["https://example.org/{n}"]' for n in ("one", "two"))
+        run = self.start("pumping_shell", prepare=pumpingShell,
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_EVENTS": winPath(events), "KORVALINDE_FAKE_WEBVIEW2_CALLS": calls,
+                                   "KORVALINDE_TEST_SHELL_LOG": winPath(shellLog), "KORVALINDE_TEST_SHELL_PUMP_MS": "1000"})
+        run.events = events
+        opened = lambda: shellLog.read_text().splitlines() if shellLog.exists() else []
+        self.started(run)
+        waitFor(lambda: len(opened()) == 2, 30, "the main page's two addresses")
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup")
+        waitFor(lambda: len(opened()) == 3, 30, "the popup's first address")
+        self.raiseEvent(run, "closeRequest 2")
+        run.waitForFake(lambda e: e["call"] == "Close" and e.get("view") == 2, what="the popup closed")
+        time.sleep(2)  # the shell's wait ends, and the rest of the popup's calls would run
+        self.closeMain(run)
+        self.assertCleanEnd(run)
+        self.assertEqual(opened(), [f"https://example.org/{n}" for n in ("one", "two", "one")])
 
 
 if __name__ == "__main__":
