@@ -30,12 +30,16 @@
 //                                               profile folder, its resources are released only
 //                                               when BrowserProcessExited says so, in no
 //                                               guaranteed order (concepts: process-related events)
+//   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_AFTER_EXIT  the same for the controller requests; they
+//                                               "may fail transiently", and a new environment
+//                                               is the advice (CreateCoreWebView2Controller)
 //   KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE    see raised_events.hpp
 #include <windows.h>
 
 #include <objbase.h>
 
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -584,6 +588,42 @@ Controller* newController(HWND parent) {
   return controller;
 }
 
+// ---- after a browser process exit -----------------------------------------------
+
+// One result of KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT or _CONTROLLER_AFTER_EXIT.
+struct HeldResult {
+  HRESULT result;
+  bool atOnce;  // returned by the call itself, not by its completion
+};
+
+std::vector<HeldResult> heldResultsKnob(const wchar_t* name) {
+  std::vector<HeldResult> results;
+  const auto configured = knob(name);
+  if (!configured) return results;
+  std::wstring text = *configured + L',';
+  for (std::size_t begin = 0, end; (end = text.find(L',', begin)) != std::wstring::npos; begin = end + 1) {
+    std::wstring item = text.substr(begin, end - begin);
+    const bool atOnce = item.rfind(L"refuse:", 0) == 0;
+    if (atOnce) item.erase(0, 7);
+    if (!item.empty()) results.push_back({static_cast<HRESULT>(std::wcstoul(item.c_str(), nullptr, 16)), atOnce});
+  }
+  return results;
+}
+
+// The results still to give, in order: environments first, then controllers.
+std::vector<HeldResult>* heldResults() {
+  static auto* held = new std::vector<HeldResult>[2];
+  return held;
+}
+
+std::optional<HeldResult> nextHeldResult(std::size_t kind) {
+  std::vector<HeldResult>& held = heldResults()[kind];
+  if (held.empty()) return std::nullopt;
+  const HeldResult next = held.front();
+  held.erase(held.begin());
+  return next;
+}
+
 // ---- ICoreWebView2Environment ------------------------------------------------------
 
 // A parent destroyed during creation ends it with E_ABORT. Polled by a timer:
@@ -628,8 +668,12 @@ HRESULT STDMETHODCALLTYPE createController(Object*, HWND parent, void* handler) 
     return S_OK;
   }
   static int made = 0;
-  const HRESULT result =
+  HRESULT result =
       ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
+  if (const auto held = nextHeldResult(1)) {
+    if (held->atOnce) return held->result;
+    result = held->result;
+  }
   later([program = ProgramObject{handler}, parent, result] {
     Controller* controller = SUCCEEDED(result) ? newController(parent) : nullptr;
     Entry entry("invoke");
@@ -662,31 +706,6 @@ Object* newEnvironment() {
     Object base;
   };
   return &make<Environment>(table, "ICoreWebView2Environment", kEnvironmentSlots, kEnvironmentIid)->base;
-}
-
-// KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT, the results still to give, in order.
-struct HeldResult {
-  HRESULT result;
-  bool atOnce;
-};
-
-std::vector<HeldResult> heldAfterExit() {
-  std::vector<HeldResult> results;
-  const auto configured = knob(L"KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT");
-  if (!configured) return results;
-  std::wstring text = *configured + L',';
-  for (std::size_t begin = 0, end; (end = text.find(L',', begin)) != std::wstring::npos; begin = end + 1) {
-    std::wstring item = text.substr(begin, end - begin);
-    const bool atOnce = item.rfind(L"refuse:", 0) == 0;
-    if (atOnce) item.erase(0, 7);
-    if (!item.empty()) results.push_back({static_cast<HRESULT>(std::wcstoul(item.c_str(), nullptr, 16)), atOnce});
-  }
-  return results;
-}
-
-std::vector<HeldResult>& heldResults() {
-  static auto* held = new std::vector<HeldResult>;
-  return *held;
 }
 
 // Where the program's loader found this DLL.
@@ -750,7 +769,10 @@ HWND parentWindow(const Object* webView) {
   return nullptr;
 }
 
-void browserProcessExited() { heldResults() = heldAfterExit(); }
+void browserProcessExited() {
+  heldResults()[0] = heldResultsKnob(L"KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT");
+  heldResults()[1] = heldResultsKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_AFTER_EXIT");
+}
 
 }  // namespace fake
 
@@ -771,11 +793,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   if (refusal) return *refusal;
   if (handler == nullptr) return E_POINTER;
   HRESULT result = S_OK;
-  if (!heldResults().empty()) {
-    const HeldResult held = heldResults().front();
-    heldResults().erase(heldResults().begin());
-    if (held.atOnce) return held.result;
-    result = held.result;
+  if (const auto held = nextHeldResult(0)) {
+    if (held->atOnce) return held->result;
+    result = held->result;
   }
   const std::wstring used = profileFolderUsed(userDataFolder ? userDataFolder : L"");
   Entry("profileFolderUsed").text("folder", used.c_str()).write();

@@ -271,6 +271,16 @@ class BrowserEvents(WineTestCase):
         self.assertEqual(len(named(log, "CreateCoreWebView2Controller")), 2)
         self.assertEqual([l for l in run.programLines() if "failed" in l], [])
 
+        # The controller fails once: tried again from a new environment.
+        run = self.begin("controller_again", KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_AFTER_EXIT="80004005")
+        self.started(run)
+        self.raiseEvent(run, "processFailed 1 0")
+        run.waitForFake(lambda e: e["call"] == "Navigate" and e.get("view") == 2, what="the page back")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual(len(named(log, "CreateWebViewEnvironmentWithOptionsInternal")), 3)
+        self.assertEqual(len(named(log, "CreateCoreWebView2Controller")), 3)
+
     def test_a_page_cannot_close_the_main_window(self):
         # Raised after window.close(), and in the main browser until the user
         # navigates (WebView2Feedback #2573); unhandled, this fake closes the window.
