@@ -126,8 +126,9 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  const char* uri = requestedAddress(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<BrowserWindow*>(self)->noteLink(action);
+  // Asked for after noteLink: each request of the action may free the address before.
+  const char* uri = requestedAddress(action);
   if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
