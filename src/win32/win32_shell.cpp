@@ -12,6 +12,7 @@
 #include "async_wait.hpp"
 #include "bridge.hpp"
 #include "browser_window.hpp"
+#include "closing.hpp"
 #include "com.hpp"
 #include "constants.hpp"
 #include "opener.hpp"
@@ -38,6 +39,7 @@ constexpr std::string_view kBridgeChannelExpression =
 constexpr UINT kForgetClosedPopups = kOwnerMessages;
 constexpr UINT kOpenExternally = kOwnerMessages + 1;
 constexpr UINT kRecoverBrowser = kOwnerMessages + 2;
+constexpr UINT kAskNextToClose = kOwnerMessages + 3;
 
 // What a page asked of a new window's size, as its outer size; the main
 // window's size when it asked nothing. window.open sizes the page's area.
@@ -98,6 +100,8 @@ class WebView2View final : public View, private WindowOwner {
   void scriptsSettled(BrowserHost& host) override;
   Popup* popupOf(const BrowserHost& host);
   static void answer(Popup& popup, ICoreWebView2* webView);
+  void closeRequested(BrowserWindow& window) override;
+  static void askToClose(BrowserWindow* window);
   void windowDestroyed(BrowserWindow& window) override;
   void browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
   void ownerMessage(BrowserWindow& window, UINT message) override;
@@ -118,6 +122,7 @@ class WebView2View final : public View, private WindowOwner {
   bool mainCreated_ = false;  // and how:
   HRESULT mainCreation_ = E_PENDING;
   std::forward_list<Popup> popups_;  // newest first; closed before the main window
+  CloseRound<BrowserWindow> closing_;
 };
 
 bool WebView2View::embed() {
@@ -211,6 +216,7 @@ void WebView2View::navigate(std::string_view address) {
 void WebView2View::run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (HangQuestion::takeInput(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -299,17 +305,42 @@ void WebView2View::answer(Popup& popup, ICoreWebView2* webView) {
   popup.deferral.Reset();
 }
 
+// Closing the main window asks every window's page, the popups first; a
+// popup alone asks only its own. A second close while a page still asks
+// asks again: it never closes the window at once.
+void WebView2View::closeRequested(BrowserWindow& window) {
+  if (&window != &main_) {
+    askToClose(&window);
+    return;
+  }
+  std::vector<BrowserWindow*> windows;
+  for (Popup& popup : popups_) {
+    if (popup.window->handle()) windows.push_back(popup.window.get());
+  }
+  windows.push_back(&main_);
+  askToClose(closing_.begin(std::move(windows)));
+}
+
+void WebView2View::askToClose(BrowserWindow* window) {
+  if (window && !window->askToClose()) window->destroy();
+}
+
 // Closing a popup leaves the rest running; closing the main window closes
 // them all and ends the program.
 void WebView2View::windowDestroyed(BrowserWindow& window) {
+  const bool askNext = closing_.closed(&window) != nullptr;
   if (&window == &main_) {
+    closing_.begin({});
     closePopups();
     PostQuitMessage(0);
     return;
   }
   window.host().close();
-  // Deleted from the message loop, not from inside its own window procedure.
-  if (main_.handle()) PostMessageW(main_.handle(), kForgetClosedPopups, 0, 0);
+  // Deleted from the message loop, not from inside its own window procedure;
+  // the next page is asked from there too.
+  if (!main_.handle()) return;
+  PostMessageW(main_.handle(), kForgetClosedPopups, 0, 0);
+  if (askNext) PostMessageW(main_.handle(), kAskNextToClose, 0, 0);
 }
 
 void WebView2View::closePopups() {
@@ -329,6 +360,9 @@ void WebView2View::ownerMessage(BrowserWindow&, UINT message) {
     case kRecoverBrowser:
       recoverBrowser();
       break;
+    case kAskNextToClose:
+      askToClose(closing_.asking());
+      break;
     default:
       break;
   }
@@ -337,6 +371,12 @@ void WebView2View::ownerMessage(BrowserWindow&, UINT message) {
 // ---- after a crash ---------------------------------------------------------------
 
 void WebView2View::browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  // A page that stops answering has not crashed: the user decides, and it
+  // never counts toward the limit.
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+    window.pageUnresponsive();
+    return;
+  }
   const bool browserExited = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   // Every browser of the environment reports the same exit; the first one
   // counts, the others are closed or recovered by the time theirs arrives.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "call_log.hpp"
+#include "page_state.hpp"
 #include "slot_names.hpp"
 
 namespace fake {
@@ -228,6 +229,8 @@ HRESULT STDMETHODCALLTYPE getProcessFailedKind(ProcessFailedArgs* self, int* kin
   return S_OK;
 }
 
+}  // namespace
+
 void raiseProcessFailed(Object* webView, int kind) {
   static const Table table = [] {
     auto t = baseTable<countOf(kProcessFailedArgsSlots)>();
@@ -240,6 +243,8 @@ void raiseProcessFailed(Object* webView, int kind) {
   raise(webView, "ProcessFailed", args);
   release(&args->base);
 }
+
+namespace {
 
 // ---- the events file -------------------------------------------------------------
 
@@ -270,6 +275,14 @@ void raiseLine(const std::string& line) {
       return;
     }
     for (Object* each : liveWebViews()) raiseProcessFailed(each, kind);
+  } else if (event == "guard" || event == "answer") {
+    std::string answer;
+    words >> answer;
+    (event == "guard" ? setGuard : answerDialog)(webView, answer);
+  } else if (event == "hang") {
+    hang(webView);
+  } else if (event == "answers") {
+    answerAgain(webView);
   } else {
     Entry("raiseFailed").text("reason", "unknown event").write();
   }

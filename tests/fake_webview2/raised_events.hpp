@@ -6,6 +6,11 @@
 //   closeRequest <view>                            WindowCloseRequested (window.close())
 //   processFailed <view> <kind>                    ProcessFailed; kind 0 (the browser process
 //                                                  exited) on every open browser
+//   guard <view> none|leave|stay|ask               the page's beforeunload guard (page_state.hpp)
+//   answer <view> leave|stay                       the user answers the page's "Leave site?" dialog
+//   hang <view>                                    the page stops answering: RENDER_PROCESS_UNRESPONSIVE
+//                                                  again and again
+//   answers <view>                                 the page answers again: the reports stop
 #pragma once
 #include <string>
 #include <vector>
@@ -22,5 +27,8 @@ std::vector<Object*> liveWebViews();  // of controllers not closed, oldest first
 // The page a new window shows once the program handed it over.
 void showInNewWindow(Object* webView, const std::wstring& address);
 int scriptsInFlight(const Object* webView);
+
+// ProcessFailed of `kind` to the program's handlers on `webView`.
+void raiseProcessFailed(Object* webView, int kind);
 
 }  // namespace fake

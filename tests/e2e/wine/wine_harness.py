@@ -33,7 +33,8 @@ MISSING_RUNTIME_MESSAGE = (
 )
 RUNTIME_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 RUNTIME_VERSION = "120.0.2210.91"
-RELAY_INCLUDE = "user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW"
+RELAY_INCLUDE = ("user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;"
+                 "user32.CreateDialogIndirectParamW")
 SCREEN = (1024, 768)
 DISPLAYS = range(50, 70)
 
@@ -82,7 +83,7 @@ def _prepareBase(base):
     text = user.read_text(encoding="utf-8", errors="surrogateescape")
     text += _regSection(r"Software\Wine\Debug", {"RelayInclude": RELAY_INCLUDE})
     user.write_text(text, encoding="utf-8", errors="surrogateescape")
-    (base / ".korvalinde-ready").touch()
+    (base / ".korvalinde-ready").write_text(RELAY_INCLUDE)
 
 
 def basePrefix():
@@ -90,7 +91,9 @@ def basePrefix():
     base = WORK / "base-prefix"
     with open(WORK / "base-prefix.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not (base / ".korvalinde-ready").exists():
+        ready = base / ".korvalinde-ready"
+        # Made again when the calls traced changed since.
+        if not ready.exists() or ready.read_text() != RELAY_INCLUDE:
             _prepareBase(base)
     return base
 
