@@ -424,13 +424,16 @@ class Workspace:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def start_run(test_class, home, arguments=()):
+def start_run(test_class, home, arguments=(), setup=None):
     """Workspace, test server and program for a test class that checks one run,
-    each cleaned up with the class, also when the start itself fails."""
+    each cleaned up with the class, also when the start itself fails.
+    `setup(workspace, server)` runs before the program starts."""
     workspace = Workspace()
     test_class.addClassCleanup(workspace.close)
     server = AppServer(home=home)
     test_class.addClassCleanup(server.close)
+    if setup:
+        setup(workspace, server)
     program = Program(workspace.display, workspace.recorder, workspace.environment(), arguments=arguments)
     test_class.addClassCleanup(program.kill)
     return workspace, server, program
