@@ -19,7 +19,8 @@ UINT milliseconds(HangWatch::Clock::duration duration) {
 
 }  // namespace
 
-BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner)
+BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner,
+                             std::optional<PageArea> pageArea)
     : owner_(owner), host_(bridge, owner), keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
@@ -48,9 +49,21 @@ BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, Windo
   window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, origin.x, origin.y, width,
                             height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
   if (!window_) return;
+  if (pageArea) fitPageArea(*pageArea);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
   SetFocus(window_);
+}
+
+// Before the window is shown, once it is on the monitor it opens on: the
+// outer size around that many CSS pixels at the monitor's scale.
+void BrowserWindow::fitPageArea(const PageArea& area) {
+  const UINT dpi = GetDpiForWindow(window_);
+  RECT outer{0, 0, devicePixels(area.width, dpi), devicePixels(area.height, dpi)};
+  // Without either, the window keeps the size it was made with.
+  if (dpi == 0 || !AdjustWindowRectExForDpi(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi)) return;
+  SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void BrowserWindow::takeFocus() {
@@ -94,6 +107,15 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
     case WM_MOVING:
       host_.parentMoved();
       break;
+    case WM_DPICHANGED: {
+      // On a monitor of another scale the browser rescales its content by
+      // itself; the frame takes the rectangle Windows suggests for the new
+      // scale, and the browser is fitted to it on WM_SIZE.
+      const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) break;
       host_.retryNow();  // the user is back: a good moment to try the application again

@@ -33,7 +33,7 @@ MISSING_RUNTIME_MESSAGE = (
 )
 RUNTIME_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 RUNTIME_VERSION = "120.0.2210.91"
-RELAY_INCLUDE = ("user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;"
+RELAY_INCLUDE = ("user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;user32.SetWindowPos;"
                  "user32.CreateDialogIndirectParamW")
 SCREEN = (1024, 768)
 DISPLAYS = range(50, 70)
@@ -62,10 +62,15 @@ def _regString(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def _regValue(value):
+    """A number is a REG_DWORD, anything else a REG_SZ."""
+    return f"dword:{value:08x}" if isinstance(value, int) else _regString(value)
+
+
 def _regSection(key, values):
     escaped = key.replace("\\", "\\\\")
     lines = [f"\n[{escaped}] 1700000000"]  # the number is the key's modification time
-    lines += [f"{_regString(name)}={_regString(value)}" for name, value in values.items()]
+    lines += [f"{_regString(name)}={_regValue(value)}" for name, value in values.items()]
     return "\n".join(lines) + "\n"
 
 
@@ -92,7 +97,7 @@ def basePrefix():
     with open(WORK / "base-prefix.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         ready = base / ".korvalinde-ready"
-        # Made again when the calls traced changed since.
+        # Made anew when the traced calls changed since.
         if not ready.exists() or ready.read_text() != RELAY_INCLUDE:
             _prepareBase(base)
     return base
