@@ -3,8 +3,8 @@
 // for the window's monitor, with no drawing code of the program's own.
 #include "hang_question.hpp"
 
+#include <iterator>
 #include <string_view>
-#include <vector>
 
 #include "constants.hpp"
 #include "text.hpp"
@@ -19,43 +19,57 @@ constexpr std::wstring_view kFont = L"Segoe UI";
 constexpr WORD kFontPoints = 9;
 
 // A DLGTEMPLATE and its DLGITEMTEMPLATEs, word by word, as the dialog
-// manager reads them.
+// manager reads them. Room for this program's own short texts only.
 class DialogTemplate {
  public:
   DialogTemplate(std::string_view title, short width, short height) {
     dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_SETFONT | DS_MODALFRAME | DS_CENTER);
     dword(0);
-    count_ = words_.size();
-    words_.insert(words_.end(), {0, 0, 0, static_cast<WORD>(width), static_cast<WORD>(height), 0, 0});
+    count_ = size_;
+    for (const WORD word :
+         {WORD{0}, WORD{0}, WORD{0}, static_cast<WORD>(width), static_cast<WORD>(height), WORD{0}, WORD{0}}) {
+      put(word);
+    }
     text(title);
-    words_.push_back(kFontPoints);
-    words_.insert(words_.end(), kFont.begin(), kFont.end());
-    words_.push_back(0);
+    put(kFontPoints);
+    for (const wchar_t c : kFont) put(c);
+    put(0);
   }
 
   void item(WORD type, WORD id, DWORD style, std::string_view title, short x, short y, short width, short height) {
-    if (words_.size() % 2 != 0) words_.push_back(0);  // every item starts on a DWORD
+    if (size_ % 2 != 0) put(0);  // every item starts on a DWORD
     dword(WS_CHILD | WS_VISIBLE | style);
     dword(0);
-    words_.insert(words_.end(), {static_cast<WORD>(x), static_cast<WORD>(y), static_cast<WORD>(width),
-                                 static_cast<WORD>(height), id, 0xFFFF, type});
+    for (const WORD word : {static_cast<WORD>(x), static_cast<WORD>(y), static_cast<WORD>(width),
+                            static_cast<WORD>(height), id, WORD{0xFFFF}, type}) {
+      put(word);
+    }
     text(title);
-    words_.push_back(0);  // no creation data
+    put(0);  // no creation data
     ++words_[count_];
   }
 
-  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_); }
 
  private:
-  void dword(DWORD value) { words_.insert(words_.end(), {LOWORD(value), HIWORD(value)}); }
+  void put(WORD word) {
+    if (size_ < std::size(words_)) words_[size_++] = word;
+  }
+  void dword(DWORD value) {
+    put(LOWORD(value));
+    put(HIWORD(value));
+  }
   void text(std::string_view value) {
     // The texts are the program's own, without a NUL.
-    if (const auto converted = u16(value)) words_.insert(words_.end(), converted->begin(), converted->end());
-    words_.push_back(0);
+    if (const auto converted = u16(value)) {
+      for (const char16_t c : *converted) put(c);
+    }
+    put(0);
   }
 
-  std::vector<WORD> words_;  // WORD-aligned as vector storage always is
-  std::size_t count_ = 0;    // where the number of items stands
+  alignas(DWORD) WORD words_[640] = {};
+  std::size_t size_ = 0;
+  std::size_t count_ = 0;  // where the number of items stands
 };
 
 }  // namespace

@@ -555,7 +555,7 @@ HRESULT STDMETHODCALLTYPE notifyParentWindowPositionChanged(Controller* self) {
 }
 
 HRESULT STDMETHODCALLTYPE closeController(Controller* self) {
-  objectEntry("Close", &self->base).number("tick", static_cast<long long>(GetTickCount64())).write();
+  objectEntry("Close", &self->base).write();
   if (self->closed) return S_OK;
   self->closed = true;
   // As the runtime does: closing lets go of every handler the program gave it.
