@@ -129,9 +129,21 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self._send(200, self.server.command.encode(), content_type="text/plain")
             return
         if path in self.server.downloads:
-            name, body = self.server.downloads[path]
-            self._send(200, body, content_type="application/octet-stream",
-                       headers=[("Content-Disposition", f'attachment; filename="{name}"')])
+            name, body, *cut = self.server.downloads[path]
+            attachment = [("Content-Disposition", f'attachment; filename="{name}"')]
+            if not cut:
+                self._send(200, body, content_type="application/octet-stream", headers=attachment)
+                return
+            # Half the body, then the connection breaks, as a server going down mid-download.
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            for header, value in attachment:
+                self.send_header(header, value)
+            self.end_headers()
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
             return
         name = self.server.home if path == "/" else path.lstrip("/")
         page = PAGES / name
@@ -160,7 +172,7 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home = home
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
-        self.downloads = {}  # path -> (file name, body) sent as an attachment
+        self.downloads = {}  # path -> (file name, body[, "cut"]) sent as an attachment, or half of it
         self.requests = []
         self.reports = []
         self.connections = []

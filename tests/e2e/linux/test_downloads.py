@@ -22,18 +22,19 @@ class DownloadsRun(unittest.TestCase):
     @classmethod
     def prepare(cls, workspace, server):
         server.downloads["/statement.pdf"] = ("statement.pdf", BODY)
+        server.downloads["/broken.pdf"] = ("statement.pdf", BODY, "cut")
         cls.folder = workspace.home / "Downloads"
         cls.folder.mkdir()
         (workspace.home / ".config").mkdir()
         (workspace.home / ".config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         (cls.folder / "statement.pdf").write_bytes(b"the user's own statement")
 
-    def link(self):
-        """Where the download link is in the window: below the message, once there is one."""
+    def link(self, name="download"):
+        """Where a link is in the window: below the message, once there is one."""
         layouts = self.server.reports_of("layout")
         if not layouts:
-            return self.ready["download"]
-        link = dict(layouts[-1]["download"])
+            return self.ready[name]
+        link = dict(layouts[-1][name])
         link["y"] += self.program.geometry()[3] - layouts[-1]["height"]
         return link
 
@@ -43,7 +44,7 @@ class DownloadsRun(unittest.TestCase):
             return None
         return h.window_image(self.workspace.display.name, self.main, 0, 0, 600, 30)
 
-    def test_the_same_download_twice_keeps_every_file(self):
+    def test_1_the_same_download_twice_keeps_every_file(self):
         expected = {"statement.pdf": hashlib.sha256(b"the user's own statement").hexdigest()}
         notices = []
         for number in (1, 2):
@@ -58,6 +59,14 @@ class DownloadsRun(unittest.TestCase):
                 notices.append(h.wait_for(lambda: self.notice() if self.notice() not in notices else None,
                                           what=f"a message about {name}"))
         self.assertTrue(self.program.running())
+        type(self).files = expected
+
+    def test_2_a_broken_download_is_reported_and_leaves_every_file_as_it_was(self):
+        before = self.notice()
+        self.program.click(self.link("broken"))
+        h.wait_for(lambda: self.notice() not in (None, before), timeout=30, what="the message about the failure")
+        self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
+                         self.files)
 
 
 if __name__ == "__main__":
