@@ -79,6 +79,28 @@ inline constexpr std::string_view kRenderNodePrefix = "renderD";
 // Linux: the accessibility bridge's own switch; set to 1, GTK leaves the bridge out.
 inline constexpr std::string_view kAccessibilityBridgeSwitch = "NO_AT_BRIDGE";
 
+// A page that stops answering: after the user chose to wait, the question
+// comes back only if the page is still hung this much later. WebView2
+// repeats its report while the page is hung, "for example, every 15
+// seconds"; until two reports show how often, that is the guess.
+inline constexpr std::chrono::seconds kHangWaitPeriod{20};
+inline constexpr std::chrono::seconds kUnresponsiveRepeatGuess{15};
+inline constexpr std::string_view kHangQuestion = "De toepassing reageert niet.";
+inline constexpr std::string_view kHangDetail =
+    "U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had opgeslagen, "
+    "gaat dan verloren.";
+inline constexpr std::string_view kHangWaitButton = "Wachten";
+inline constexpr std::string_view kHangReloadButton = "Opnieuw laden";
+
+// Downloads (Linux): the name of a file a site gave none, how far the
+// numbering of a taken name goes, and what the user is told.
+inline constexpr std::string_view kDefaultDownloadName = "download";
+inline constexpr unsigned kMaxDownloadNumber = 9999;
+inline constexpr std::string_view kDownloadPartSuffix = ".korvalinde-deel";
+inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
+inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
+inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
+
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
 // How long after the user's key press or click a document other than the

@@ -15,7 +15,9 @@
 #include "accessibility_bridge.hpp"
 #include "bridge.hpp"
 #include "browser_window.hpp"
+#include "closing.hpp"
 #include "constants.hpp"
+#include "downloads.hpp"
 #include "late_failure.hpp"
 #include "placement.hpp"
 #include "reconnection_gtk.hpp"
@@ -91,7 +93,10 @@ class GtkView final : public View, private WindowOwner {
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
         bridge_(std::string{kChannelExpression}),
-        loop_(g_main_loop_new(nullptr, FALSE)) {
+        loop_(g_main_loop_new(nullptr, FALSE)),
+        downloads_(context_.get(), [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
+          tellAboutDownload(view, type, text);
+        }) {
     webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
 
     main_ = newWindow({"web-context", context_.get()});
@@ -104,6 +109,7 @@ class GtkView final : public View, private WindowOwner {
 
   ~GtkView() override {
     destroy();
+    if (askNext_ != 0) g_source_remove(askNext_);
     if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
     if (recovery_ != 0) g_source_remove(recovery_);
   }
@@ -172,15 +178,70 @@ class GtkView final : public View, private WindowOwner {
     if (&window != main_.get()) window.destroy();
   }
 
+  // Closing the main window asks every window's page, the popups first; a
+  // popup alone asks only its own. A second close while a page still asks
+  // asks again: it never closes the window at once.
+  void closeAsked(BrowserWindow& window) override {
+    if (&window != main_.get()) {
+      askToClose(&window);
+      return;
+    }
+    std::vector<BrowserWindow*> windows;
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+      if (popup->open()) windows.push_back(popup.get());
+    }
+    windows.push_back(main_.get());
+    askToClose(closing_.begin(std::move(windows)));
+  }
+
+  static void askToClose(BrowserWindow* window) {
+    if (window && !window->askToClose()) window->destroy();
+  }
+
+  static gboolean onAskNext(gpointer self) {
+    auto* shell = static_cast<GtkView*>(self);
+    shell->askNext_ = 0;
+    askToClose(shell->closing_.asking());
+    return G_SOURCE_REMOVE;
+  }
+
   // Closing a window a page opened leaves the rest running; closing the main
   // window closes them all and ends the program.
   void destroyed(BrowserWindow& window) override {
+    const bool askNext = closing_.closed(&window) != nullptr;
     if (&window == main_.get()) {
+      closing_.begin({});
       popups_.clear();
       g_main_loop_quit(loop_.get());
       return;
     }
     popups_.remove_if([&window](const std::unique_ptr<BrowserWindow>& popup) { return popup.get() == &window; });
+    // The next page is asked from the main loop, not from inside this destruction.
+    if (askNext && askNext_ == 0) askNext_ = g_idle_add(onAskNext, this);
+  }
+
+  BrowserWindow* windowOf(WebKitWebView* view) {
+    if (main_->view() == view) return main_.get();
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+      if (popup->view() == view) return popup.get();
+    }
+    return nullptr;
+  }
+
+  // In the window the download came from (else the main one), and on the
+  // desktop too when the user is elsewhere and the program can reach it.
+  void tellAboutDownload(WebKitWebView* view, GtkMessageType type, const std::string& text) {
+    BrowserWindow* window = windowOf(view);
+    if (!window || !window->open()) window = main_.get();
+    window->tell(type, text);
+    GApplication* application = g_application_get_default();
+    if (!application || !g_application_get_is_registered(application) || !window->open() ||
+        gtk_window_is_active(window->window())) {
+      return;
+    }
+    GObjectPtr<GNotification> notification{g_notification_new(std::string{kProductName}.c_str())};
+    g_notification_set_body(notification.get(), text.c_str());
+    g_application_send_notification(application, nullptr, notification.get());
   }
 
   // Every window of the shared web process reports its end; they count as
@@ -253,6 +314,9 @@ class GtkView final : public View, private WindowOwner {
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
   std::unique_ptr<GtkReconnection> reconnection_;     // of the main window; destroyed before it
+  CloseRound<BrowserWindow> closing_;
+  guint askNext_ = 0;
+  Downloads downloads_;
 };
 
 }  // namespace

@@ -10,6 +10,12 @@ namespace korvalinde::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
+// Fires when the reports of a hung page, repeated while it stays hung, are overdue.
+constexpr UINT_PTR kHangTimer = kRetryTimer + 1;
+
+UINT milliseconds(HangWatch::Clock::duration duration) {
+  return static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) + 1;
+}
 
 }  // namespace
 
@@ -117,6 +123,10 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
       if (keepFocus_ && host_.moveFocus()) return 0;
       break;
     case WM_TIMER:
+      if (wParam == kHangTimer) {
+        checkHang();
+        return 0;
+      }
       if (wParam != kRetryTimer) break;
       host_.retryDue();
       return 0;
@@ -129,7 +139,18 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
     case kBrowserFailed:
       owner_.browserFailed(*this, static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(wParam));
       return 0;
+    case WM_CLOSE:
+      owner_.closeRequested(*this);
+      return 0;
+    case kPageAgreedToClose:
+      destroy();
+      return 0;
+    case kHangAnswered:
+      hangAnswered(static_cast<HangAnswer>(wParam));
+      return 0;
     case WM_DESTROY:
+      question_.hide();
+      KillTimer(window, kHangTimer);
       owner_.windowDestroyed(*this);
       return 0;
     case WM_NCDESTROY:
@@ -144,6 +165,42 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool BrowserWindow::askToClose() { return window_ && !hang_.hung() && host_.askToClose(); }
+
+// Asked once per hang; the timer notices when the reports stop.
+void BrowserWindow::pageUnresponsive() {
+  if (!window_) return;
+  if (hang_.unresponsive(HangWatch::Clock::now())) question_.show(window_);
+  SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
+}
+
+void BrowserWindow::checkHang() {
+  const auto now = HangWatch::Clock::now();
+  if (hang_.reportsStopped(now)) {
+    pageAnswers();
+    return;
+  }
+  // A timer that fired early: again when the reports are overdue.
+  SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
+}
+
+void BrowserWindow::hangAnswered(HangAnswer answer) {
+  if (answer == HangAnswer::wait) {
+    question_.hide();
+    hang_.wait(HangWatch::Clock::now());
+    return;
+  }
+  // The user gives up what the page held, knowingly.
+  pageAnswers();
+  host_.reload();
+}
+
+void BrowserWindow::pageAnswers() {
+  KillTimer(window_, kHangTimer);
+  question_.hide();
+  hang_.responsive();
 }
 
 void BrowserWindow::destroy() {

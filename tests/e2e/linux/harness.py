@@ -55,6 +55,26 @@ def program_tree(root):
     return tree
 
 
+def web_processes(root):
+    """Pids of WebKit's web processes below the program (the sandbox may sit between)."""
+    children = {}
+    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+        try:
+            text = stat.read_text()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        parent = int(text.rsplit(")", 1)[1].split()[1])
+        children.setdefault(parent, []).append((int(stat.parent.name), name))
+    found, todo = [], [root]
+    while todo:
+        for pid, name in children.get(todo.pop(), []):
+            todo.append(pid)
+            if name.startswith("WebKitWebProces"):
+                found.append(pid)
+    return found
+
+
 class Display:
     """A private Xvfb server; -displayfd picks a free display number."""
 
@@ -108,6 +128,23 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if path == "/command":
             self._send(200, self.server.command.encode(), content_type="text/plain")
             return
+        if path in self.server.downloads:
+            name, body, *cut = self.server.downloads[path]
+            attachment = [("Content-Disposition", f'attachment; filename="{name}"')]
+            if not cut:
+                self._send(200, body, content_type="application/octet-stream", headers=attachment)
+                return
+            # Half the body, then the connection breaks, as a server going down mid-download.
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            for header, value in attachment:
+                self.send_header(header, value)
+            self.end_headers()
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+            return
         name = self.server.home if path == "/" else path.lstrip("/")
         page = PAGES / name
         if "/" in name or not page.is_file():
@@ -135,6 +172,7 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home = home
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
+        self.downloads = {}  # path -> (file name, body[, "cut"]) sent as an attachment, or half of it
         self.requests = []
         self.reports = []
         self.connections = []
@@ -219,6 +257,12 @@ class DeadServer:
 
 # Xlib's default answer to an error (a window not yet on screen) ends the process.
 _IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+
+
+def window_image(display_name, window, x, y, width, height):
+    """The pixels of a part of a window, as PNG bytes (ImageMagick's import)."""
+    return subprocess.run(["import", "-display", display_name, "-window", str(window), "-crop",
+                           f"{width}x{height}+{x}+{y}", "png:-"], capture_output=True, check=True).stdout
 
 
 def pixel(display_name, window, x, y):
@@ -392,13 +436,16 @@ class Workspace:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def start_run(test_class, home, arguments=()):
+def start_run(test_class, home, arguments=(), setup=None):
     """Workspace, test server and program for a test class that checks one run,
-    each cleaned up with the class, also when the start itself fails."""
+    each cleaned up with the class, also when the start itself fails.
+    `setup(workspace, server)` runs before the program starts."""
     workspace = Workspace()
     test_class.addClassCleanup(workspace.close)
     server = AppServer(home=home)
     test_class.addClassCleanup(server.close)
+    if setup:
+        setup(workspace, server)
     program = Program(workspace.display, workspace.recorder, workspace.environment(), arguments=arguments)
     test_class.addClassCleanup(program.kill)
     return workspace, server, program
