@@ -11,6 +11,25 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
 
+// The primary monitor's area outside the task bars; empty if unknown.
+Rect workArea() {
+  RECT area{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return {};
+  return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
+// Centred on the primary screen, or where the system places new windows;
+// never larger than the work area either way.
+Rect placement(const WindowOptions& options) {
+  const Size wanted{static_cast<int>(options.width), static_cast<int>(options.height)};
+  const Rect work = workArea();
+  if (options.centre) {
+    return placedWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, work, wanted);
+  }
+  const Size size = fittedSize(wanted, work);
+  return {CW_USEDEFAULT, CW_USEDEFAULT, size.width, size.height};
+}
+
 }  // namespace
 
 BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner)
@@ -33,14 +52,10 @@ BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, Windo
   RegisterClassExW(&windowClass);
 
   const auto title = u16(options.title);
-  const int width = static_cast<int>(options.width);
-  const int height = static_cast<int>(options.height);
-  Point origin{CW_USEDEFAULT, CW_USEDEFAULT};
-  if (options.centre) {
-    origin = centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height);
-  }
-  window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, origin.x, origin.y, width,
-                            height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
+  const Rect place = placement(options);
+  window_ =
+      CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y, place.width,
+                      place.height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
   if (!window_) return;
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);

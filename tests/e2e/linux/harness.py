@@ -58,10 +58,10 @@ def program_tree(root):
 class Display:
     """A private Xvfb server; -displayfd picks a free display number."""
 
-    def __init__(self):
+    def __init__(self, size=SCREEN):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
@@ -271,8 +271,10 @@ class Program:
     """One run of the built program."""
 
     def __init__(self, display, recorder, environment, arguments=(), cwd=None):
+        # No session bus but the test's own: another test's program there
+        # would take this start over.
         env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LOCALAPPDATA", "XDG_DATA_HOME")}
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LOCALAPPDATA", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS")}
         env["PATH"] = f"{recorder.bin}:{env.get('PATH', '/usr/bin:/bin')}"
         if display:
             env["DISPLAY"] = display.name
@@ -370,13 +372,26 @@ def send_delete_window(display_name, window):
     x11.XCloseDisplay(display)
 
 
+class SessionBus:
+    """A desktop session's message bus of its own."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
 class Workspace:
     """A temporary home for one test class: recorder, display, server."""
 
-    def __init__(self, with_display=True):
+    def __init__(self, with_display=True, screen=SCREEN):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="korvalinde-e2e-"))
         self.recorder = Recorder(self.folder)
-        self.display = Display() if with_display else None
+        self.display = Display(screen) if with_display else None
         self.home = self.folder / "home"
         self.home.mkdir()
 
