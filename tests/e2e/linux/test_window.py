@@ -80,5 +80,21 @@ class LinksRun(unittest.TestCase):
         self.assertEqual(status, 0)
 
 
+class LaptopScreen(unittest.TestCase):
+    def test_window_fits_a_screen_lower_than_it(self):
+        workspace = h.Workspace(screen=(1366, 768))
+        self.addCleanup(workspace.close)
+        server = h.AppServer()
+        self.addCleanup(server.close)
+        program = h.Program(workspace.display, workspace.recorder, workspace.environment())
+        self.addCleanup(program.kill)
+        program.wait_window()
+        server.wait_report("ready")
+        # Centred across; as high as the screen (no panels here), from its top.
+        self.assertEqual(program.geometry(), ((1366 - 1320) // 2, 0, 1320, 768))
+        program.close_window()
+        self.assertEqual(program.wait()[0], 0)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -7,7 +7,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from wine_harness import APP_ADDRESS, WORK, WineTestCase, waitFor, winPath
+from wine_harness import APP_ADDRESS, SCREEN, WORK, WineTestCase, waitFor, winPath
 
 WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
 OPENED = "https://example.org/opened"
@@ -104,7 +104,8 @@ class BrowserEvents(WineTestCase):
         [main, popup, second] = self.windowsMade(run)
         self.assertEqual([c.string(2) for c in (main, popup, second)], ["Korvalinde"] * 3)
         self.assertEqual([popup.word(4), second.word(4)], [CW_USEDEFAULT, CW_USEDEFAULT])
-        self.assertEqual([second.signed(6), second.signed(7)], [1320, 860])
+        # Never larger than the work area (here the whole screen).
+        self.assertEqual([second.signed(6), second.signed(7)], [min(SCREEN[0], 1320), min(SCREEN[1], 860)])
         self.assertEqual(named(log, "put_Bounds", 2)[0]["rect"], [0, 0, 500, 400])
         for view, window in ((2, popup), (3, second)):
             [controller] = [e for e in named(log, "CreateCoreWebView2Controller") if int(e["parent"], 16)
