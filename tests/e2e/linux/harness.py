@@ -372,6 +372,61 @@ def send_delete_window(display_name, window):
     x11.XCloseDisplay(display)
 
 
+class StartupMessages:
+    """Records the startup-notification messages (_NET_STARTUP_INFO) that X
+    clients send to the root window, as a desktop's launch feedback sees them:
+    a list of texts such as 'remove: ID=...'."""
+
+    def __init__(self, display_name):
+        self.messages = []
+        self._parts = {}
+        self._stop = threading.Event()
+        x11 = self._x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._display = x11.XOpenDisplay(display_name.encode())
+        self._begin = x11.XInternAtom(self._display, b"_NET_STARTUP_INFO_BEGIN", 0)
+        self._more = x11.XInternAtom(self._display, b"_NET_STARTUP_INFO", 0)
+        x11.XSelectInput(self._display, x11.XDefaultRootWindow(self._display), 1 << 22)  # PropertyChangeMask
+        x11.XFlush(self._display)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        event = (ctypes.c_long * 24)()
+        while not self._stop.is_set():
+            if not self._x11.XPending(self._display):
+                time.sleep(0.02)
+                continue
+            self._x11.XNextEvent(self._display, event)
+            if event[0] & 0xFFFFFFFF != 33:  # ClientMessage
+                continue
+            # type, serial, send_event, display, window, message_type, format, then 20 bytes of text
+            window, kind = event[4], event[5]
+            if kind not in (self._begin, self._more):
+                continue
+            text = self._parts.pop(window, b"") if kind == self._more else b""
+            text += ctypes.string_at(ctypes.addressof(event) + 7 * 8, 20)
+            if b"\0" in text:
+                self.messages.append(text.split(b"\0", 1)[0].decode())
+            else:
+                self._parts[window] = text
+
+    def close(self):
+        self._stop.set()
+        self._thread.join(timeout=5)
+        self._x11.XCloseDisplay(self._display)
+
+
 class SessionBus:
     """A desktop session's message bus of its own."""
 
@@ -383,6 +438,7 @@ class SessionBus:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+        self.process.stdout.close()
 
 
 class Workspace:

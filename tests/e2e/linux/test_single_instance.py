@@ -29,8 +29,11 @@ class SingleInstance(unittest.TestCase):
         self.addCleanup(bus.close)
         on_bus = {"DBUS_SESSION_BUS_ADDRESS": bus.address}
 
-        # A double click: two starts at once.
-        pair = [self.start(**on_bus), self.start(**on_bus)]
+        feedback = h.StartupMessages(self.workspace.display.name)
+        self.addCleanup(feedback.close)
+
+        # A double click: two starts at once, each with the launch feedback's id.
+        pair = [self.start(DESKTOP_STARTUP_ID=f"korvalinde-test-{n}_TIME{n}", **on_bus) for n in (1, 2)]
         ended = h.wait_for(lambda: [p for p in pair if not p.running()], 20, "one of the two to end")
         self.assertEqual(len(ended), 1)
         [first] = [p for p in pair if p.running()]
@@ -40,16 +43,22 @@ class SingleInstance(unittest.TestCase):
         self.assertEqual(self.server.wait_report("ready")["starts"], [])
         self.server.wait_report("stored")
         self.assertEqual(len(first.windows()), 1)
+        # Both launches' feedback ends: the first with its window, the other
+        # handed on to it over the bus.
+        ends = {f"remove: ID=\"korvalinde-test-{n}_TIME{n}\"" for n in (1, 2)}
+        h.wait_for(lambda: ends <= set(feedback.messages), what=f"the launch feedback ended: {feedback.messages}")
 
         # A later start brings the window back to the screen, with the focus.
+        # (An id with a _TIME would have to be one of this X server's times.)
         self.workspace.display.run("xdotool", "windowunmap", "--sync", first.window)
         self.assertFalse(self.viewable(first.window))
-        self.assertEqual(self.start(**on_bus).wait(20)[0], 0)
+        self.assertEqual(self.start(DESKTOP_STARTUP_ID="korvalinde-test-3", **on_bus).wait(20)[0], 0)
         h.wait_for(lambda: self.viewable(first.window), what="the window back on screen")
         h.wait_for(lambda: self.workspace.display.run("xdotool", "getwindowfocus").strip() == first.window,
                    what="the focus in the window")
         self.assertTrue(first.running())
         self.assertEqual(len(first.windows()), 1)
+        h.wait_for(lambda: 'remove: ID="korvalinde-test-3"' in feedback.messages, what="the third feedback ended")
 
         # Without a bus the lock keeps a second process off the profile.
         no_bus = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/korvalinde-bus"}
