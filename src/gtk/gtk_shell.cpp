@@ -15,6 +15,7 @@
 
 #include "accessibility_bridge.hpp"
 #include "bridge.hpp"
+#include "browser_keys_gtk.hpp"
 #include "browser_window.hpp"
 #include "constants.hpp"
 #include "late_failure.hpp"
@@ -184,6 +185,7 @@ class GtkView final : public View, private WindowOwner {
     const ViewSetup setup{&scripts_, settings_.get(), options_.developerMode, options_.title};
     auto window = std::make_unique<BrowserWindow>(owner, setup, origin);
     nameAfterApplication(window->window());
+    addBrowserKeys(window->view());
     return window;
   }
 
