@@ -45,6 +45,12 @@ inline constexpr std::string_view kProfileInUseText = "Korvalinde draait al met 
 // Linux: the lock file in the profile folder held by the process using it.
 inline constexpr std::string_view kProfileLockName = "korvalinde.lock";
 
+// Linux: the user's answers to the pages' permission requests, in the
+// profile folder; the dialog's caption and buttons.
+inline constexpr std::string_view kPermissionFileName = "korvalinde-permissions.txt";
+inline constexpr std::string_view kPermissionAllow = "Toestaan";
+inline constexpr std::string_view kPermissionDeny = "Weigeren";
+
 // A browser failure reported only after creation began (Windows): this text and
 // the result code as eight hex digits on standard error, then this exit status.
 inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";

@@ -19,6 +19,7 @@
 #include "browser_window.hpp"
 #include "constants.hpp"
 #include "late_failure.hpp"
+#include "permissions_gtk.hpp"
 #include "placement.hpp"
 #include "reconnection_gtk.hpp"
 #include "recovery.hpp"
@@ -125,6 +126,7 @@ class GtkView final : public View, private WindowOwner {
         accessibility_(accessibility),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
+        permissions_(context_.get(), options.userDataFolder),
         bridge_(std::string{kChannelExpression}) {
     webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
 
@@ -186,6 +188,7 @@ class GtkView final : public View, private WindowOwner {
     auto window = std::make_unique<BrowserWindow>(owner, setup, origin);
     nameAfterApplication(window->window());
     addBrowserKeys(window->view());
+    permissions_.watch(window->view());
     return window;
   }
 
@@ -281,6 +284,7 @@ class GtkView final : public View, private WindowOwner {
   AccessibilityBridge accessibility_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
+  PagePermissions permissions_;
   std::vector<std::string> scripts_;  // every window's document-start scripts, in order
   Bridge bridge_;
   GdkDisplay* ignoreXErrors_ = nullptr;

@@ -463,6 +463,16 @@ class Workspace:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def class_workspace(test_class, home):
+    """Workspace and test server for a test class that starts its own runs,
+    both cleaned up with the class."""
+    workspace = Workspace()
+    test_class.addClassCleanup(workspace.close)
+    server = AppServer(home=home)
+    test_class.addClassCleanup(server.close)
+    return workspace, server
+
+
 def start_run(test_class, home, arguments=()):
     """Workspace, test server and program for a test class that checks one run,
     each cleaned up with the class, also when the start itself fails."""

@@ -11,10 +11,7 @@ import harness as h
 class SingleInstance(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.workspace = h.Workspace()
-        cls.addClassCleanup(cls.workspace.close)
-        cls.server = h.AppServer(home="storage.html")
-        cls.addClassCleanup(cls.server.close)
+        cls.workspace, cls.server = h.class_workspace(cls, "storage.html")
 
     def start(self, **environment):
         program = h.Program(self.workspace.display, self.workspace.recorder, self.workspace.environment(**environment))
