@@ -1,5 +1,6 @@
 // Every fixed value of the program, in one place.
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -22,6 +23,8 @@ inline constexpr unsigned kWindowHeight = 860;
 inline constexpr unsigned kWindowIconId = 1;
 // The smallest width and height of a page's area that window.open may ask for.
 inline constexpr unsigned kPopupMinimumSide = 100;
+// CSS pixels are 1/96 inch: a window at this DPI shows them one to one.
+inline constexpr unsigned kCssPixelsPerInch = 96;
 
 // The missing-runtime message box: OK button with the warning icon
 // (MB_OK | MB_ICONWARNING), and where the runtime can be downloaded.
@@ -63,6 +66,14 @@ inline constexpr std::string_view kProcessFailedText = "Browser process failed w
 // A crashed browser is brought back at most this often within this period.
 inline constexpr std::size_t kMaxRecoveries = 3;
 inline constexpr std::chrono::seconds kRecoveryPeriod{60};
+// One crash reaches every browser it touched: reports from different
+// browsers this soon after the first are the same failure.
+inline constexpr std::chrono::milliseconds kFailureReportSpread{2000};
+// A browser brought back after its process died may find the profile still
+// held by the dying process: tried again after each of these pauses, then
+// the last failure ends the program.
+inline constexpr std::array<std::chrono::milliseconds, 3> kBrowserRetryPauses{
+    std::chrono::milliseconds{250}, std::chrono::milliseconds{500}, std::chrono::milliseconds{1000}};
 
 // Pages may have the desktop open this many addresses within this period;
 // further ones are dropped until the oldest of them is that long ago.

@@ -1,6 +1,9 @@
 // Window placement shared by both window shells.
 #pragma once
 #include <algorithm>
+#include <climits>
+
+#include "constants.hpp"
 
 namespace korvalinde {
 
@@ -51,6 +54,14 @@ constexpr Rect placedWindow(const Rect& screen, const Rect& workArea, Size wante
   placed.x = std::clamp(placed.x, workArea.x, workArea.x + workArea.width - size.width);
   placed.y = std::clamp(placed.y, workArea.y, workArea.y + workArea.height - size.height);
   return placed;
+}
+
+// CSS pixels as pixels of a screen at `dpi`, rounded to the nearest; a page's
+// absurd size stops at the largest a window can have.
+constexpr int devicePixels(unsigned cssPixels, unsigned dpi) {
+  const unsigned long long device =
+      (static_cast<unsigned long long>(cssPixels) * dpi + kCssPixelsPerInch / 2) / kCssPixelsPerInch;
+  return device > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(device);
 }
 
 }  // namespace korvalinde

@@ -1,9 +1,12 @@
 // How often the program brings a crashed browser back: a few times in a short
-// while, then it gives up rather than crash and restart for ever.
+// while, then it gives up rather than crash and restart for ever. One crash
+// may be reported by several browsers; it counts once.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 #include "constants.hpp"
 
@@ -31,8 +34,27 @@ class RecoveryLimit {
     return true;
   }
 
+  // `browser` (any identity of the caller's) reported a failure. Reports from
+  // other browsers within kFailureReportSpread of the first are that same
+  // failure and get its answer; a second report from one browser is a new one.
+  bool allowReport(const void* browser) {
+    const Clock::time_point at = now_();
+    const bool sameFailure = !reported_.empty() && at - firstReport_ < kFailureReportSpread &&
+                             std::find(reported_.begin(), reported_.end(), browser) == reported_.end();
+    if (!sameFailure) {
+      reported_.clear();
+      firstReport_ = at;
+      allowed_ = allow();
+    }
+    reported_.push_back(browser);
+    return allowed_;
+  }
+
  private:
   Now now_;
+  std::vector<const void*> reported_;  // the browsers that reported the latest failure
+  Clock::time_point firstReport_{};
+  bool allowed_ = false;
   std::array<Clock::time_point, kMaxRecoveries> recoveries_{};  // oldest first
   std::size_t count_ = 0;
 };

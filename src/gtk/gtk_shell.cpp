@@ -228,8 +228,9 @@ class GtkView final : public View, private WindowOwner {
     popups_.remove_if([&window](const std::unique_ptr<BrowserWindow>& popup) { return popup.get() == &window; });
   }
 
-  // Every window of the shared web process reports its end; one recovery
-  // brings them all back, from the main loop once all have reported.
+  // Every window of the shared web process reports its end; they count as
+  // one failure, and one recovery brings them all back, from the main loop
+  // once all have reported.
   void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) override {
     crashed_.push_back(&window);
     crashReason_ = reason;
@@ -239,9 +240,11 @@ class GtkView final : public View, private WindowOwner {
   static gboolean onRecover(gpointer self) {
     auto* shell = static_cast<GtkView*>(self);
     shell->recovery_ = 0;
-    if (!shell->recoveries_.allow()) endWithLateFailure(kProcessFailedText, shell->crashReason_);
     std::vector<BrowserWindow*> crashed;
     crashed.swap(shell->crashed_);
+    for (const BrowserWindow* window : crashed) {
+      if (!shell->recoveries_.allowReport(window)) endWithLateFailure(kProcessFailedText, shell->crashReason_);
+    }
     for (BrowserWindow* window : crashed) {
       if (shell->isOpen(window)) webkit_web_view_reload(window->view());
     }

@@ -94,15 +94,16 @@ bool BrowserHost::listen(bool closableByPage) {
         return S_OK;
       });
   ignoreFailure(webView_->add_ProcessFailed(failure.Get(), &token));
-  if (closableByPage) {
-    // Closed from the message loop: the controller must not close inside its own event.
-    const auto closeRequest =
-        makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
-          if (IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
-          return S_OK;
-        });
-    ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
-  }
+  // Closed from the message loop: the controller must not close inside its
+  // own event. The main window's page asks too (WebView2 raises this there
+  // until the user navigates) and is answered, on purpose, with nothing:
+  // what WebView2 does with a request nobody handles is not written anywhere.
+  const auto closeRequest = makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>(
+      [this, closableByPage](ICoreWebView2*, IUnknown*) -> HRESULT {
+        if (closableByPage && IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
+        return S_OK;
+      });
+  ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
   return true;
 }
 
@@ -129,12 +130,18 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
 // Every call waiting is answered, and all the answers go to the page as one message.
 void BrowserHost::answerPageMessages() {
   noticePosted_ = false;
+  // Taken out first: a bound function may pump messages (ShellExecuteW can),
+  // and a window closed meanwhile closes its host, emptying the inbox, or
+  // deletes it. Page messages that come meanwhile get a notice of their own.
+  std::deque<PageMessage> waiting;
+  waiting.swap(inbox_);
+  const std::shared_ptr<Link> link = link_;
   std::vector<Bridge::Answer> answers;
-  for (; !inbox_.empty(); inbox_.pop_front()) {
-    const PageMessage& message = inbox_.front();
+  for (const PageMessage& message : waiting) {
     for (Bridge::Answer& answer : bridge_.handle(message.text, message.topLevelAddress)) {
       answers.push_back(std::move(answer));
     }
+    if (link->host != this) return;  // closed meanwhile: no page left to answer
   }
   if (!answers.empty()) postAnswers(answers);
 }
@@ -150,9 +157,10 @@ void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
       break;
     default:
-      return;  // helper processes (GPU, utility, frames): WebView2 restarts those itself
+      return;  // helper processes (GPU, utility and the like): WebView2 restarts those itself
   }
   if (IsWindow(window_)) PostMessageW(window_, kBrowserFailed, static_cast<WPARAM>(kind), 0);
 }

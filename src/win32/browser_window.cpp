@@ -11,10 +11,13 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
 
-// The primary monitor's area outside the task bars; empty if unknown.
-Rect workArea() {
-  RECT area{};
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return {};
+// The area outside the task bars of the monitor a window is on (no window:
+// the primary monitor); empty if unknown.
+Rect workAreaOf(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) return {};
+  const RECT& area = monitor.rcWork;
   return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
@@ -22,7 +25,7 @@ Rect workArea() {
 // never larger than the work area either way.
 Rect placement(const WindowOptions& options) {
   const Size wanted{static_cast<int>(options.width), static_cast<int>(options.height)};
-  const Rect work = workArea();
+  const Rect work = workAreaOf(nullptr);
   if (options.centre) {
     return placedWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, work, wanted);
   }
@@ -32,7 +35,8 @@ Rect placement(const WindowOptions& options) {
 
 }  // namespace
 
-BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner)
+BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner,
+                             std::optional<PageArea> pageArea)
     : owner_(owner), host_(bridge, owner), keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
@@ -57,9 +61,21 @@ BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, Windo
       CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y, place.width,
                       place.height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
   if (!window_) return;
+  if (pageArea) fitPageArea(*pageArea);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
   SetFocus(window_);
+}
+
+// Before the window is shown, once it is on the monitor it opens on: the
+// outer size around that many CSS pixels at the monitor's scale.
+void BrowserWindow::fitPageArea(const PageArea& area) {
+  const UINT dpi = GetDpiForWindow(window_);
+  RECT outer{0, 0, devicePixels(area.width, dpi), devicePixels(area.height, dpi)};
+  // Without either, the window keeps the size it was made with.
+  if (dpi == 0 || !AdjustWindowRectExForDpi(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi)) return;
+  const Size size = fittedSize({outer.right - outer.left, outer.bottom - outer.top}, workAreaOf(window_));
+  SetWindowPos(window_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void BrowserWindow::takeFocus() {
@@ -103,6 +119,15 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
     case WM_MOVING:
       host_.parentMoved();
       break;
+    case WM_DPICHANGED: {
+      // On a monitor of another scale the browser rescales its content by
+      // itself; the frame takes the rectangle Windows suggests for the new
+      // scale, and the browser is fitted to it on WM_SIZE.
+      const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) break;
       host_.retryNow();  // the user is back: a good moment to try the application again

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
+
 #include "browser_host.hpp"
 #include "shell.hpp"
 
@@ -29,10 +31,18 @@ class WindowOwner : public HostEvents {
   ~WindowOwner() = default;
 };
 
+// The size of a page's area, as window.open asks it: in CSS pixels.
+struct PageArea {
+  unsigned width = 0;
+  unsigned height = 0;
+};
+
 class BrowserWindow {
  public:
-  // Shows the window; handle() is null when it could not be made.
-  BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner);
+  // Shows the window; handle() is null when it could not be made. With a
+  // page's area, the window is sized for it at its monitor's scale.
+  BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner,
+                std::optional<PageArea> pageArea = std::nullopt);
   ~BrowserWindow() { destroy(); }
   BrowserWindow(const BrowserWindow&) = delete;
   BrowserWindow& operator=(const BrowserWindow&) = delete;
@@ -50,6 +60,7 @@ class BrowserWindow {
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void fitPageArea(const PageArea& area);
 
   WindowOwner& owner_;
   BrowserHost host_;

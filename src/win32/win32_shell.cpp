@@ -1,25 +1,19 @@
 // Start reading at Win32Shell::create: the main window, the environment every
 // browser of the program is created from, then the main browser. After that:
-// the windows pages open, and bringing the browser back after a crash. The
-// window itself is in browser_window.cpp, its browser in browser_host.cpp.
+// the windows pages open. Bringing the browser back after a crash is in
+// recovery_win32.cpp, a window itself in browser_window.cpp, its browser in
+// browser_host.cpp.
 #include "win32_shell.hpp"
 
-#include <forward_list>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "async_wait.hpp"
-#include "bridge.hpp"
-#include "browser_window.hpp"
-#include "com.hpp"
 #include "constants.hpp"
-#include "opener.hpp"
 #include "origin.hpp"
-#include "recovery.hpp"
 #include "text.hpp"
-#include "webview2.hpp"
 #include "webview2_loader.hpp"
+#include "webview2_view.hpp"
 
 namespace korvalinde::win32 {
 namespace {
@@ -34,14 +28,10 @@ constexpr std::string_view kBridgeChannelExpression =
     " return Function.prototype.call.bind(channel.postMessage, channel);"
     "}";
 
-// The shell's own messages, posted to the main window.
-constexpr UINT kForgetClosedPopups = kOwnerMessages;
-constexpr UINT kOpenExternally = kOwnerMessages + 1;
-constexpr UINT kRecoverBrowser = kOwnerMessages + 2;
-
-// What a page asked of a new window's size, as its outer size; the main
-// window's size when it asked nothing. window.open sizes the page's area.
-void askedSize(ICoreWebView2NewWindowRequestedEventArgs& args, WindowOptions& options) {
+// What a page asked of a new window's size: its page's area in CSS pixels
+// (window.open's width and height), or nothing, and then the window gets the
+// main window's size.
+std::optional<PageArea> askedArea(ICoreWebView2NewWindowRequestedEventArgs& args) {
   ComPtr<ICoreWebView2WindowFeatures> features;
   BOOL hasSize = FALSE;
   UINT32 width = 0;
@@ -49,88 +39,38 @@ void askedSize(ICoreWebView2NewWindowRequestedEventArgs& args, WindowOptions& op
   // Unreadable features are as good as none.
   if (FAILED(args.get_WindowFeatures(&features)) || !features || FAILED(features->get_HasSize(&hasSize)) || !hasSize ||
       FAILED(features->get_Width(&width)) || FAILED(features->get_Height(&height)) || width == 0 || height == 0) {
-    return;
+    return std::nullopt;
   }
   // Browsers keep a page from opening windows too small to be seen.
-  RECT outer{0, 0, static_cast<LONG>(std::max(width, kPopupMinimumSide)),
-             static_cast<LONG>(std::max(height, kPopupMinimumSide))};
-  if (!AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0)) return;
-  options.width = static_cast<unsigned>(outer.right - outer.left);
-  options.height = static_cast<unsigned>(outer.bottom - outer.top);
+  return PageArea{std::max(width, kPopupMinimumSide), std::max(height, kPopupMinimumSide)};
 }
 
 }  // namespace
 
-// The program's windows and the one environment their browsers share.
-class WebView2View final : public View, private WindowOwner {
- public:
-  WebView2View(const WindowOptions& options, PageOpener& pages)
-      : pages_(pages), options_(options), main_(options, bridge_, *this) {}
-  ~WebView2View() override { destroy(); }
-  WebView2View(const WebView2View&) = delete;
-  WebView2View& operator=(const WebView2View&) = delete;
-
-  // Environment, controller and settings; false when no runtime could be had.
-  bool embed();
-
-  bool bind(std::string_view name, StringFunction function) override;
-  void addScript(std::string_view script) override;
-  void navigate(std::string_view address) override;
-  void run() override;
-  void destroy() override;
-
- private:
-  HRESULT createEnvironment();
-  bool createMainBrowser();
-  void setUpBrowser(BrowserWindow& window, bool closableByPage);
-  void waitForScripts();
-
-  // A window a page opened, and the page's request until it is answered.
-  struct Popup {
-    std::unique_ptr<BrowserWindow> window;
-    ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request;
-    ComPtr<ICoreWebView2Deferral> deferral;
-  };
-
-  void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
-  void openPopup(ICoreWebView2NewWindowRequestedEventArgs& args);
-  void browserCreated(BrowserHost& host, HRESULT result) override;
-  void scriptsSettled(BrowserHost& host) override;
-  Popup* popupOf(const BrowserHost& host);
-  static void answer(Popup& popup, ICoreWebView2* webView);
-  void windowDestroyed(BrowserWindow& window) override;
-  void browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
-  void ownerMessage(BrowserWindow& window, UINT message) override;
-  void recoverBrowser();
-  void closePopups();
-
-  PageOpener& pages_;
-  const WindowOptions options_;
-  Bridge bridge_{std::string(kBridgeChannelExpression)};
-  bool bridgeListening_ = false;
-  std::vector<std::string> scripts_;  // every document-creation script, in order, for each new browser
-  std::string address_;               // where the main window was sent
-  std::vector<std::string> externalOpens_;
-  RecoveryLimit recoveries_;
-  bool recoveryPosted_ = false;
-  ComPtr<ICoreWebView2Environment> environment_;
-  BrowserWindow main_;
-  bool mainCreated_ = false;  // and how:
-  HRESULT mainCreation_ = E_PENDING;
-  std::forward_list<Popup> popups_;  // newest first; closed before the main window
-};
+WebView2View::WebView2View(const WindowOptions& options, PageOpener& pages)
+    : pages_(pages),
+      options_(options),
+      bridge_(std::string(kBridgeChannelExpression)),
+      main_(options, bridge_, *this) {}
 
 bool WebView2View::embed() {
-  if (!main_.handle() || FAILED(createEnvironment())) return false;
+  if (!main_.handle()) return false;
+  bool refusedAtOnce = false;
+  const HRESULT environment = createEnvironment(refusedAtOnce);
+  if (refusedAtOnce) return false;
+  if (FAILED(environment)) failLate(kEnvironmentFailedText, environment);
   // The user may close the window while the browser starts. That is a close
   // like any other: the view comes back empty and the program ends as usual.
-  if (createMainBrowser()) setUpBrowser(main_, false);
+  const HRESULT browser = createMainBrowser();
+  if (FAILED(browser) && main_.handle()) failLate(kControllerFailedText, browser);
+  if (main_.host().created()) setUpBrowser(main_, false);
   return true;
 }
 
-// S_OK, or the refusal at once; a later failure ends the program. The wait
-// ends with the main window, leaving no environment.
-HRESULT WebView2View::createEnvironment() {
+// S_OK, or the refusal at once, or the failure reported later. The wait ends
+// with the main window, leaving no environment.
+HRESULT WebView2View::createEnvironment(bool& refusedAtOnce) {
+  refusedAtOnce = true;
   const auto folder = u16(options_.userDataFolder);
   if (!folder) return E_INVALIDARG;  // no folder can be named with a NUL; as good as no runtime
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
@@ -147,31 +87,30 @@ HRESULT WebView2View::createEnvironment() {
     completion->done = true;  // refused at once: any answer still to come is ignored
     return started;
   }
+  refusedAtOnce = false;
   pumpMessagesUntil([this, &completion] { return completion->done || !main_.handle(); });
   if (!completion->done) {
     completion->done = true;  // an answer still to come is ignored
     return S_OK;
   }
-  if (FAILED(completion->result) || !completion->value) {
-    failLate(kEnvironmentFailedText, FAILED(completion->result) ? completion->result : E_POINTER);
-  }
+  if (FAILED(completion->result)) return completion->result;
+  if (!completion->value) return E_POINTER;
   environment_.Swap(completion->value);
   return S_OK;
 }
 
-// False when the main window closed first. The wait ends with the window,
-// whatever the runtime still answers.
-bool WebView2View::createMainBrowser() {
-  if (!environment_ || !main_.handle()) return false;
+// S_OK or the runtime's failure; no browser when the main window closed
+// first. The wait ends with the window, whatever the runtime still answers.
+HRESULT WebView2View::createMainBrowser() {
+  if (!environment_ || !main_.handle()) return S_OK;
   mainCreated_ = false;
   main_.host().startCreating(*environment_.Get(), main_.handle());
   pumpMessagesUntil([this] { return mainCreated_ || !main_.handle(); });
   if (!main_.handle()) {
     main_.host().close();  // lets go of a creation still waiting
-    return false;
+    return S_OK;
   }
-  if (FAILED(mainCreation_)) failLate(kControllerFailedText, mainCreation_);
-  return true;
+  return mainCreation_;
 }
 
 // The same settings, scripts and bridge in every browser of the program.
@@ -247,9 +186,8 @@ void WebView2View::openPopup(ICoreWebView2NewWindowRequestedEventArgs& args) {
   }
   WindowOptions options = options_;
   options.centre = false;  // placed by the system, like any new window
-  askedSize(args, options);
   WindowOwner& owner = *this;
-  popup.window = std::make_unique<BrowserWindow>(options, bridge_, owner);
+  popup.window = std::make_unique<BrowserWindow>(options, bridge_, owner, askedArea(args));
   BrowserWindow& window = *popup.window;
   popups_.push_front(std::move(popup));
   if (!window.handle()) {
@@ -332,39 +270,6 @@ void WebView2View::ownerMessage(BrowserWindow&, UINT message) {
     default:
       break;
   }
-}
-
-// ---- after a crash ---------------------------------------------------------------
-
-void WebView2View::browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-  const bool browserExited = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-  // Every browser of the environment reports the same exit; the first one
-  // counts, the others are closed or recovered by the time theirs arrives.
-  if (browserExited && (recoveryPosted_ || !window.host().browserExited())) return;
-  if (!recoveries_.allow()) failLate(kProcessFailedText, static_cast<HRESULT>(kind));
-  if (!browserExited) {
-    window.host().reload();
-    return;
-  }
-  // From the main window's own message, never from inside a popup's, which
-  // the recovery closes.
-  recoveryPosted_ = main_.handle() && PostMessageW(main_.handle(), kRecoverBrowser, 0, 0);
-}
-
-// The browser process is gone with every browser it had. Popups close (their
-// pages' state died with it); the main window gets a new environment and
-// browser from the same profile, set up as before, back on the application.
-void WebView2View::recoverBrowser() {
-  recoveryPosted_ = false;
-  closePopups();
-  main_.host().close();
-  environment_.Reset();
-  const HRESULT refused = createEnvironment();
-  if (FAILED(refused)) failLate(kEnvironmentFailedText, refused);
-  if (!createMainBrowser()) return;  // closed meanwhile: the program ends as usual
-  setUpBrowser(main_, false);
-  waitForScripts();
-  main_.host().navigate(address_);
 }
 
 void WebView2View::destroy() {

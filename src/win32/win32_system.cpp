@@ -23,9 +23,33 @@ std::optional<std::wstring> environmentVariable(const wchar_t* name) {
   }
 }
 
+namespace {
+
+// The full name of a folder, from the working folder; the name as it was
+// when it has none.
+std::string fullPath(const std::string& path) {
+  const auto wanted = u16(path);
+  if (!wanted || wanted->empty()) return path;  // a NUL in it, or nothing to resolve
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(wide(*wanted), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return u8(narrowView(full.c_str()));
+    }
+    full.resize(length);  // too small: length is what it needs, with the NUL
+  }
+}
+
+}  // namespace
+
+// WebView2 takes a relative profile folder as relative to the program's own
+// folder, not the working folder where the program makes it: handed over by
+// its full name, the browser writes where the program made the folder.
 std::string Win32System::profileFolder() {
   const auto value = environmentVariable(L"LOCALAPPDATA");
-  return windowsProfileFolder(value ? u8(narrowView(value->c_str())) : std::string());
+  return fullPath(windowsProfileFolder(value ? u8(narrowView(value->c_str())) : std::string()));
 }
 
 void Win32System::createFolders(const std::string& path) {

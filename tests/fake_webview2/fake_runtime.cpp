@@ -23,10 +23,23 @@
 //   KORVALINDE_FAKE_WEBVIEW2_EVENTS             a file of events to raise, read while the
 //                                               program runs (raised_events.hpp)
 //   KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS   see navigation.hpp
+//   KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT    "80070020,refuse:80004005": the results of the
+//                                               environment requests that follow a browser
+//                                               process exit, in order (refuse: returned at once),
+//                                               then S_OK; the dying process may still hold the
+//                                               profile folder, its resources are released only
+//                                               when BrowserProcessExited says so, in no
+//                                               guaranteed order (concepts: process-related events)
+//   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_AFTER_EXIT  the same for the controller requests; they
+//                                               "may fail transiently", and a new environment
+//                                               is the advice (CreateCoreWebView2Controller)
+//   KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE    see raised_events.hpp
 #include <windows.h>
 
 #include <objbase.h>
 
+#include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -575,6 +588,42 @@ Controller* newController(HWND parent) {
   return controller;
 }
 
+// ---- after a browser process exit -----------------------------------------------
+
+// One result of KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT or _CONTROLLER_AFTER_EXIT.
+struct HeldResult {
+  HRESULT result;
+  bool atOnce;  // returned by the call itself, not by its completion
+};
+
+std::vector<HeldResult> heldResultsKnob(const wchar_t* name) {
+  std::vector<HeldResult> results;
+  const auto configured = knob(name);
+  if (!configured) return results;
+  std::wstring text = *configured + L',';
+  for (std::size_t begin = 0, end; (end = text.find(L',', begin)) != std::wstring::npos; begin = end + 1) {
+    std::wstring item = text.substr(begin, end - begin);
+    const bool atOnce = item.rfind(L"refuse:", 0) == 0;
+    if (atOnce) item.erase(0, 7);
+    if (!item.empty()) results.push_back({static_cast<HRESULT>(std::wcstoul(item.c_str(), nullptr, 16)), atOnce});
+  }
+  return results;
+}
+
+// The results still to give, in order: environments first, then controllers.
+std::vector<HeldResult>* heldResults() {
+  static auto* held = new std::vector<HeldResult>[2];
+  return held;
+}
+
+std::optional<HeldResult> nextHeldResult(std::size_t kind) {
+  std::vector<HeldResult>& held = heldResults()[kind];
+  if (held.empty()) return std::nullopt;
+  const HeldResult next = held.front();
+  held.erase(held.begin());
+  return next;
+}
+
 // ---- ICoreWebView2Environment ------------------------------------------------------
 
 // A parent destroyed during creation ends it with E_ABORT. Polled by a timer:
@@ -619,8 +668,12 @@ HRESULT STDMETHODCALLTYPE createController(Object*, HWND parent, void* handler) 
     return S_OK;
   }
   static int made = 0;
-  const HRESULT result =
+  HRESULT result =
       ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_RESULT").value_or(S_OK);
+  if (const auto held = nextHeldResult(1)) {
+    if (held->atOnce) return held->result;
+    result = held->result;
+  }
   later([program = ProgramObject{handler}, parent, result] {
     Controller* controller = SUCCEEDED(result) ? newController(parent) : nullptr;
     Entry entry("invoke");
@@ -665,6 +718,19 @@ std::wstring ownPath() {
   return path;
 }
 
+// The runtime takes a relative user data folder "relative to the compiled
+// code for the current process" (CreateCoreWebView2EnvironmentWithOptions),
+// the executable's folder, and writes the profile there.
+std::wstring profileFolderUsed(const std::wstring& userDataFolder) {
+  const bool absolute = (userDataFolder.size() >= 2 && userDataFolder[1] == L':') ||
+                        (!userDataFolder.empty() && (userDataFolder[0] == L'\\' || userDataFolder[0] == L'/'));
+  if (absolute) return userDataFolder;
+  wchar_t path[MAX_PATH * 2] = {};
+  GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + userDataFolder;
+}
+
 std::string apartment() {
   APTTYPE type{};
   APTTYPEQUALIFIER qualifier{};
@@ -696,6 +762,18 @@ void showInNewWindow(Object* webView, const std::wstring& address) {
 
 int scriptsInFlight(const Object* webView) { return reinterpret_cast<const WebView*>(webView)->scriptsInFlight; }
 
+HWND parentWindow(const Object* webView) {
+  for (const Controller* controller : controllers()) {
+    if (&controller->webView->base == webView) return controller->parent;
+  }
+  return nullptr;
+}
+
+void browserProcessExited() {
+  heldResults()[0] = heldResultsKnob(L"KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT");
+  heldResults()[1] = heldResultsKnob(L"KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_AFTER_EXIT");
+}
+
 }  // namespace fake
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
@@ -710,13 +788,25 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
       .field("options", environmentOptions ? "true" : "false")
       .field("apartment", apartment())
       .text("module", ownPath().c_str())
+      .number("tick", static_cast<long long>(GetTickCount64()))
       .write();
   if (refusal) return *refusal;
   if (handler == nullptr) return E_POINTER;
+  HRESULT result = S_OK;
+  if (const auto held = nextHeldResult(0)) {
+    if (held->atOnce) return held->result;
+    result = held->result;
+  }
+  const std::wstring used = profileFolderUsed(userDataFolder ? userDataFolder : L"");
+  Entry("profileFolderUsed").text("folder", used.c_str()).write();
+  CreateDirectoryW(used.c_str(), nullptr);  // the browser writes its profile there
   startRaisingEvents();
   static int made = 0;
-  const HRESULT result =
-      ++made > 1 ? laterResult() : hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
+  if (++made > 1) {
+    if (SUCCEEDED(result)) result = laterResult();
+  } else {
+    result = hresultKnob(L"KORVALINDE_FAKE_WEBVIEW2_ENVIRONMENT_RESULT").value_or(S_OK);
+  }
   later([program = ProgramObject{handler}, result] {
     Object* environment = SUCCEEDED(result) ? newEnvironment() : nullptr;
     Entry("invoke")

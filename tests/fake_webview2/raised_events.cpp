@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "call_log.hpp"
@@ -241,19 +242,61 @@ void raiseProcessFailed(Object* webView, int kind) {
   release(&args->base);
 }
 
+// ---- WindowCloseRequested --------------------------------------------------------
+
+// What the runtime does with a close request nobody handles is not documented
+// (WebView2Feedback #2573); KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE=1 has it
+// close the browser's window, one thing it might do.
+void raiseCloseRequest(Object* webView) {
+  if (webView->handlers["WindowCloseRequested"].empty()) {
+    Entry("closeRequestUnhandled").number("view", webView->view).write();
+    if (knob(L"KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE") == L"1") PostMessageW(parentWindow(webView), WM_CLOSE, 0, 0);
+    return;
+  }
+  raise(webView, "WindowCloseRequested", static_cast<IUnknown*>(nullptr));
+}
+
 // ---- the events file -------------------------------------------------------------
+
+// "1,2,3": the browsers of the log with those numbers that are still open.
+std::vector<Object*> webViewsNumbered(const std::string& views) {
+  std::vector<Object*> found;
+  std::istringstream numbers(views);
+  std::string number;
+  while (std::getline(numbers, number, ',')) {
+    if (Object* webView = webViewNumbered(std::atoi(number.c_str()))) found.push_back(webView);
+  }
+  return found;
+}
+
+void raiseProcessFailed(const std::vector<Object*>& webViews, int kind) {
+  if (kind != 0) {
+    for (Object* each : webViews) raiseProcessFailed(each, kind);
+    return;
+  }
+  browserProcessExited();
+  for (Object* each : liveWebViews()) raiseProcessFailed(each, kind);
+}
+
+void sendDpiChanged(Object* webView, std::istringstream& words) {
+  int dpi = 0;
+  RECT suggested{};
+  words >> dpi >> suggested.left >> suggested.top >> suggested.right >> suggested.bottom;
+  SendMessageW(parentWindow(webView), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
 
 void raiseLine(const std::string& line) {
   std::istringstream words(line);
   std::string event;
-  int view = 0;
-  words >> event >> view;
-  Entry("raise").text("event", event).number("view", view).text("line", line).write();
-  Object* webView = webViewNumbered(view);
-  if (!webView) {
+  std::string views;
+  words >> event >> views;
+  Entry("raise").text("event", event).number("view", std::atoi(views.c_str())).text("line", line).write();
+  const std::vector<Object*> webViews = webViewsNumbered(views);
+  if (webViews.empty()) {
     Entry("raiseFailed").text("reason", "no such browser").write();
     return;
   }
+  Object* webView = webViews.front();
   if (event == "newWindow") {
     std::string uri;
     UINT32 width = 0;
@@ -261,15 +304,13 @@ void raiseLine(const std::string& line) {
     words >> uri >> width >> height;
     raiseNewWindow(webView, wide(uri), width, height);
   } else if (event == "closeRequest") {
-    raise(webView, "WindowCloseRequested", static_cast<IUnknown*>(nullptr));
+    raiseCloseRequest(webView);
   } else if (event == "processFailed") {
     int kind = -1;
     words >> kind;
-    if (kind != 0) {
-      raiseProcessFailed(webView, kind);
-      return;
-    }
-    for (Object* each : liveWebViews()) raiseProcessFailed(each, kind);
+    raiseProcessFailed(webViews, kind);
+  } else if (event == "dpiChanged") {
+    sendDpiChanged(webView, words);
   } else {
     Entry("raiseFailed").text("reason", "unknown event").write();
   }

@@ -3,9 +3,22 @@
 // while it runs, and each new line raises one event on the browsers of the
 // log ("view" n: the n-th controller made):
 //   newWindow <view> <address> [<width> <height>]  NewWindowRequested, as window.open asks
-//   closeRequest <view>                            WindowCloseRequested (window.close())
-//   processFailed <view> <kind>                    ProcessFailed; kind 0 (the browser process
-//                                                  exited) on every open browser
+//   closeRequest <view>                            WindowCloseRequested (window.close(); also
+//                                                  raised in the main browser until the user
+//                                                  navigates, WebView2Feedback #2573)
+//   processFailed <views> <kind>                   ProcessFailed on each of <views> ("1,2,3"):
+//                                                  one renderer serves frames of several
+//                                                  browsers, and "every WebView2 control where
+//                                                  content is impacted" gets a report
+//                                                  (concepts: process-related events); kind 0
+//                                                  (the browser process exited) on every open
+//                                                  browser
+//   dpiChanged <view> <dpi> <left> <top> <right> <bottom>
+//                                                  WM_DPICHANGED with that suggested rectangle to
+//                                                  the browser's window, as Windows sends it when
+//                                                  the window reaches a monitor of another scale
+//                                                  (sent from inside the program's process, where
+//                                                  Windows' own message would come from)
 #pragma once
 #include <string>
 #include <vector>
@@ -22,5 +35,9 @@ std::vector<Object*> liveWebViews();  // of controllers not closed, oldest first
 // The page a new window shows once the program handed it over.
 void showInNewWindow(Object* webView, const std::wstring& address);
 int scriptsInFlight(const Object* webView);
+HWND parentWindow(const Object* webView);
+// Every browser of the environment is gone; the profile folder may still be
+// held for a while (KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT).
+void browserProcessExited();
 
 }  // namespace fake

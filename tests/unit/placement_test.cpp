@@ -48,5 +48,27 @@ TEST(Placement, APopupsSizeStaysWithinTheWorkArea) {
   EXPECT_EQ(fittedSize({4000, 3000}, {0, 0, -1, 0}), (Size{4000, 3000}));
 }
 
+TEST(Placement, CssPixelsAtTheScreensScale) {
+  const struct {
+    unsigned css, dpi;
+    int device;
+  } cases[] = {
+      {500, 96, 500},
+      {500, 144, 750},
+      {400, 144, 600},
+      {100, 120, 125},
+      {0, 192, 0},
+      // 126.25 and 1.5 round to the nearest, half up.
+      {101, 120, 126},
+      {1, 144, 2},
+      // As large as a page can ask, and no larger than a window can be.
+      {4294967295u, 192, 2147483647},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.css << " at " << c.dpi);
+    EXPECT_EQ(devicePixels(c.css, c.dpi), c.device);
+  }
+}
+
 }  // namespace
 }  // namespace korvalinde

@@ -44,6 +44,56 @@ TEST(RecoveryLimit, OldRecoveriesStopCounting) {
   });
 }
 
+struct Report {
+  int atMilliseconds;
+  int browser;
+  bool allowed;
+};
+
+// One limit, the reports in order; browsers by number.
+void expectReports(std::initializer_list<Report> reports) {
+  RecoveryLimit limit{&readFakeNow};
+  int browsers[4] = {};
+  for (const Report& report : reports) {
+    SCOPED_TRACE(testing::Message() << report.atMilliseconds << " ms, browser " << report.browser);
+    fakeNow = RecoveryLimit::Clock::time_point{} + std::chrono::milliseconds(report.atMilliseconds);
+    EXPECT_EQ(limit.allowReport(&browsers[report.browser]), report.allowed);
+  }
+}
+
+TEST(RecoveryLimit, ReportsOfOneCrashFromSeveralBrowsersCountOnce) {
+  expectReports({
+      // One crash, three reports.
+      {0, 1, true},
+      {5, 2, true},
+      {10, 3, true},
+      // Browser 1 again: a second crash.
+      {1000, 1, true},
+      {1001, 2, true},
+      {1002, 3, true},
+      // The third.
+      {2000, 2, true},
+      {2003, 1, true},
+      {2003, 3, true},
+      // The fourth within the minute, refused for all of them.
+      {3000, 3, false},
+      {3001, 1, false},
+      {3002, 2, false},
+  });
+}
+
+TEST(RecoveryLimit, ReportsTooLateForTheFirstAreAnotherFailure) {
+  expectReports({
+      {0, 1, true},
+      {1999, 2, true},   // still the first
+      {2000, 3, true},   // too late for it: the second
+      {2500, 0, true},   // with the second
+      {3000, 1, true},   // with the second too
+      {3001, 1, true},   // browser 1 again: the third
+      {3002, 1, false},  // and again: the fourth
+  });
+}
+
 TEST(RecoveryLimit, RunsOnTheSteadyClockByDefault) {
   RecoveryLimit limit;
   for (std::size_t i = 0; i < kMaxRecoveries; ++i) EXPECT_TRUE(limit.allow());

@@ -3,13 +3,16 @@ raises on a test's word: windows that pages open, window.close(), crashed
 browser processes, and minimising."""
 
 import os
+import shutil
 import subprocess
+import time
 import unittest
 from pathlib import Path
 
-from wine_harness import APP_ADDRESS, SCREEN, WORK, WineTestCase, waitFor, winPath
+from wine_harness import APP_ADDRESS, EXE, SCREEN, WORK, WineTestCase, waitFor, winPath
 
 WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
+PUMPING_SHELL = Path(os.environ.get("KORVALINDE_PUMPING_SHELL", ""))
 OPENED = "https://example.org/opened"
 PAGE_CALLS = f'klOpenExternal ["{OPENED}"]'
 CW_USEDEFAULT = 0x80000000
@@ -96,7 +99,7 @@ class BrowserEvents(WineTestCase):
                 self.assertEqual(named(log, "Navigate", view), [], "the runtime, not the program, loads a popup")
                 # Its page's call answered in its own page.
                 self.assertEqual([e["text"] for e in named(log, "PostWebMessageAsString", view)], ["[[1,null]]"])
-        self.assertEqual(named(log, "add_WindowCloseRequested", 1), [], "a page may close the main window")
+        self.assertEqual(len(named(log, "add_WindowCloseRequested", 1)), 1, "the main window's request unanswered")
         self.assertEqual(waitFor(run.browser, 15, "the recording browser"), [OPENED] * 3)
 
         # Windows of the program's class and title, placed by the system; the
@@ -118,6 +121,20 @@ class BrowserEvents(WineTestCase):
         # closed the rest, each browser once, the main one last.
         closes = [e["view"] for e in named(log, "Close")]
         self.assertEqual(closes, [2, 3, 1])
+
+    def test_a_popup_larger_than_the_work_area_is_kept_inside_it(self):
+        run = self.begin("large_popup")
+        self.started(run)
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/report 3000 2000")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the new window handed over")
+        run.waitForFake(lambda e: e["call"] == "put_Bounds" and e.get("view") == 2, what="the popup's browser sized")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        # The browser fills the client area of a window no larger than the screen (no task bar here).
+        _, _, right, bottom = named(log, "put_Bounds", 2)[-1]["rect"]
+        self.assertLess(right, SCREEN[0])
+        self.assertLess(bottom, SCREEN[1])
+        self.assertGreater(right, SCREEN[0] - 40)
 
     def test_other_new_windows_go_to_the_default_browser_and_make_no_window(self):
         run = self.begin("elsewhere")
@@ -143,9 +160,10 @@ class BrowserEvents(WineTestCase):
         self.started(run)
         self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup")
         run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="a popup")
-        # Render process exited, then unresponsive: the page reloads.
+        # A renderer serving the main page and a frame of the popup exited:
+        # both pages reload, and the two reports count as one failure.
         self.raiseEvent(run, "processFailed 1 1")
-        self.raiseEvent(run, "processFailed 2 2")
+        self.raiseEvent(run, "processFailed 2 3")
         waitFor(lambda: len(named(run.fake(), "Reload")) == 2, 30, "two reloads")
         # The browser process exited: every browser reports it, one recovery.
         self.raiseEvent(run, "processFailed 1 0")
@@ -172,18 +190,22 @@ class BrowserEvents(WineTestCase):
 
         # The fourth failure within a minute ends the program as a late failure.
         self.raiseEvent(run, "processFailed 3 1")
+        waitFor(lambda: len(named(run.fake(), "Reload")) == 3, 30, "the third reload")
+        self.raiseEvent(run, "processFailed 3 1")
         log = self.assertCleanEnd(run, status=1)
         self.assertEqual([l for l in run.programLines() if "failed" in l], ["Browser process failed with 00000001"])
-        self.assertEqual(len(named(log, "Reload")), 2)
+        self.assertEqual([e.get("view") for e in named(log, "Reload")], [1, 2, 3])
         self.assertEqual(run.calls("MessageBoxW"), [])
 
     def test_failures_while_making_a_browser_again(self):
         # The environment made again after a crash fails: a late failure of
         # that step. A popup's browser fails: the popup closes, nothing else.
+        # Tried four times, the last failure ends the program.
         run = self.started(self.begin("environment_again", KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT="80004005"))
         self.raiseEvent(run, "processFailed 1 0")
-        self.assertCleanEnd(run, status=1)
+        log = self.assertCleanEnd(run, status=1)
         self.assertEqual([l for l in run.programLines() if "failed" in l], ["Creating environment failed with 80004005"])
+        self.assertEqual(len(named(log, "CreateWebViewEnvironmentWithOptionsInternal")), 5)
 
         run = self.started(self.begin("popup_browser", KORVALINDE_FAKE_WEBVIEW2_LATER_RESULT="80070005"))
         self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup 400 300")
@@ -218,6 +240,163 @@ class BrowserEvents(WineTestCase):
         self.assertEqual(run.wait(), 0, run.programLines())
         self.assertEqual([l for l in run.programLines() if "failed" in l], [])
         self.assertEqual(named(run.fake(), "Navigate"), [])
+
+    # ---- what the real runtime does, as its documentation says ----------------
+
+    def test_one_renderer_crash_reported_by_every_browser_counts_once(self):
+        # "Every WebView2 control where content is impacted will receive the
+        # ProcessFailed event" (concepts: process-related events); one renderer
+        # serves frames of several browsers (concepts: process model).
+        run = self.begin("burst")
+        self.started(run)
+        for page in ("popup", "second"):
+            self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/{page}")
+        waitFor(lambda: len(named(run.fake(), "newWindowSettled")) == 2, 30, "two popups")
+        # Unresponsive is not a crash: raised again and again while a page hangs.
+        for _ in range(4):
+            self.raiseEvent(run, "processFailed 1 2")
+        for burst in range(1, 4):
+            self.raiseEvent(run, "processFailed 1,2,3 1")
+            waitFor(lambda: len(named(run.fake(), "Reload")) == 3 * burst, 30, f"burst {burst} reloaded")
+            self.assertIsNone(run.process.poll(), f"ended after burst {burst}")
+        self.assertEqual([e["view"] for e in named(run.fake(), "Reload")], [1, 2, 3] * 3)
+        # A crashed frame is the application's to mend, and counts: the
+        # fourth failure within the minute.
+        self.raiseEvent(run, "processFailed 1 3")
+        self.assertCleanEnd(run, status=1)
+        self.assertEqual([l for l in run.programLines() if "failed" in l], ["Browser process failed with 00000003"])
+
+    def test_browser_comes_back_once_the_old_one_lets_go_of_the_profile(self):
+        # The old browser's resources are released only when it says so, in
+        # no guaranteed order relative to ProcessFailed (concepts:
+        # process-related events): the first requests find the profile held.
+        run = self.begin("held", KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT="80070020,refuse:80004005",
+                         KORVALINDE_FAKE_WEBVIEW2_CALLS=PAGE_CALLS)
+        self.started(run)
+        self.raiseEvent(run, "processFailed 1 0")
+        run.waitForFake(lambda e: e["call"] == "PostWebMessageAsString" and e.get("view") == 2,
+                        what="the page back and working")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        ticks = [e["tick"] for e in named(log, "CreateWebViewEnvironmentWithOptionsInternal")]
+        self.assertEqual(len(ticks), 4)
+        gaps = [later - earlier for earlier, later in zip(ticks[1:], ticks[2:])]
+        self.assertGreaterEqual(gaps[0], 240)
+        self.assertGreaterEqual(gaps[1], 490)
+        self.assertEqual(len(named(log, "CreateCoreWebView2Controller")), 2)
+        self.assertEqual([l for l in run.programLines() if "failed" in l], [])
+
+        # The controller fails once: tried again from a new environment.
+        run = self.begin("controller_again", KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_AFTER_EXIT="80004005")
+        self.started(run)
+        self.raiseEvent(run, "processFailed 1 0")
+        run.waitForFake(lambda e: e["call"] == "Navigate" and e.get("view") == 2, what="the page back")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual(len(named(log, "CreateWebViewEnvironmentWithOptionsInternal")), 3)
+        self.assertEqual(len(named(log, "CreateCoreWebView2Controller")), 3)
+
+    def test_a_page_cannot_close_the_main_window(self):
+        # Raised after window.close(), and in the main browser until the user
+        # navigates (WebView2Feedback #2573); unhandled, this fake closes the window.
+        run = self.started(self.begin("main_close", KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE="1"))
+        self.raiseEvent(run, "closeRequest 1")
+        run.waitForFake(lambda e: e.get("handler") == "WindowCloseRequested" or e["call"] == "closeRequestUnhandled",
+                        what="the close request")
+        time.sleep(2)
+        self.assertEqual(named(run.fake(), "Close"), [], "a page closed the main window")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual(named(log, "closeRequestUnhandled"), [])
+        self.assertEqual(named(log, "Close"), [{"call": "Close", "view": 1}])
+
+    def test_a_monitor_of_another_scale(self):
+        # WM_DPICHANGED: move to the rectangle Windows suggests
+        # (learn.microsoft.com, WM_DPICHANGED); the browser follows.
+        run = self.started(self.begin("dpi_changed"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup 300 200")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="a popup")
+        suggested = {1: (10, 20, 910, 720), 2: (40, 50, 490, 400)}
+        for view, (left, top, right, bottom) in suggested.items():
+            self.raiseEvent(run, f"dpiChanged {view} 144 {left} {top} {right} {bottom}")
+            # The frame takes a few pixels of the suggested width.
+            run.waitForFake(lambda e: e["call"] == "put_Bounds" and e.get("view") == view
+                            and right - left - 40 < e["client"][2] < right - left, what=f"browser {view} fitted")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        windows = [w.retval for w in self.windowsMade(run)]
+        moves = [c for c in run.calls("SetWindowPos") if c.value(0) in windows]
+        for view, (left, top, right, bottom) in suggested.items():
+            with self.subTest(view=view):
+                move = [c for c in moves if c.value(0) == windows[view - 1]][-1]
+                self.assertEqual([move.signed(n) for n in range(2, 6)], [left, top, right - left, bottom - top])
+                last = named(log, "put_Bounds", view)[-1]
+                self.assertEqual(last["rect"], last["client"])
+
+    def test_a_popup_is_sized_in_the_pixels_of_its_monitor(self):
+        # window.open's width and height are the page's area in CSS pixels
+        # (NewWindowRequestedEventArgs.WindowFeatures): at 144 DPI, half as many again.
+        def highDpi(prefix):
+            prefix.registerRuntime()
+            prefix.addKey("user", r"Control Panel\Desktop", {"LogPixels": 144})
+        events = WORK / "runs" / f"{type(self).__name__}.popup_dpi" / "events.txt"
+        run = self.start("popup_dpi", prepare=highDpi, extraEnv={"KORVALINDE_FAKE_WEBVIEW2_EVENTS": winPath(events)})
+        run.events = events
+        self.started(run)
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/report 500 400")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual(named(log, "put_Bounds", 2)[-1]["rect"], [0, 0, 750, 600])
+
+    def test_a_relative_profile_folder_is_the_one_the_runtime_uses(self):
+        # A relative user data folder is taken "relative to the compiled code
+        # for the current process" (CreateCoreWebView2EnvironmentWithOptions).
+        root = WORK / "runs" / "relative_profile"
+        if root.exists():
+            shutil.rmtree(root)
+        program = root / "program"
+        program.mkdir(parents=True)
+        shutil.copy2(EXE, program / EXE.name)
+        run = self.start("relative_profile", localAppData=None, exe=program / EXE.name, cwd=root / "cwd",
+                         prepare=lambda prefix: prefix.registerRuntime())
+        self.started(run)
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        [environment] = named(log, "CreateWebViewEnvironmentWithOptionsInternal")
+        [used] = named(log, "profileFolderUsed")
+        self.assertEqual(environment["userDataFolder"], winPath(root / "cwd" / "Korvalinde"))
+        self.assertEqual(used["folder"], environment["userDataFolder"])
+        self.assertTrue((root / "cwd" / "Korvalinde").is_dir())
+        self.assertFalse((program / "Korvalinde").exists(), "the browser wrote a profile beside the program")
+
+    def test_a_window_closed_while_the_shell_opens_an_address(self):
+        # ShellExecuteW may pump messages; here it does, for a second, and the
+        # popup whose page asked closes meanwhile.
+        def pumpingShell(prefix):
+            prefix.registerRuntime()
+            installed = prefix.path / "drive_c" / "windows" / "system32" / "shell32.dll"
+            installed.unlink()  # a link to the shared prefix's file
+            shutil.copy2(PUMPING_SHELL, installed)
+            prefix.addKey("user", r"Software\Wine\AppDefaults\Korvalinde.exe\DllOverrides", {"shell32": "native"})
+        events = WORK / "runs" / f"{type(self).__name__}.pumping_shell" / "events.txt"
+        shellLog = WORK / "runs" / f"{type(self).__name__}.pumping_shell" / "shell.txt"
+        calls = "\n".join(f'klOpenExternal ["https://example.org/{n}"]' for n in ("one", "two"))
+        run = self.start("pumping_shell", prepare=pumpingShell,
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_EVENTS": winPath(events), "KORVALINDE_FAKE_WEBVIEW2_CALLS": calls,
+                                   "KORVALINDE_TEST_SHELL_LOG": winPath(shellLog), "KORVALINDE_TEST_SHELL_PUMP_MS": "1000"})
+        run.events = events
+        opened = lambda: shellLog.read_text().splitlines() if shellLog.exists() else []
+        self.started(run)
+        waitFor(lambda: len(opened()) == 2, 30, "the main page's two addresses")
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup")
+        waitFor(lambda: len(opened()) == 3, 30, "the popup's first address")
+        self.raiseEvent(run, "closeRequest 2")
+        run.waitForFake(lambda e: e["call"] == "Close" and e.get("view") == 2, what="the popup closed")
+        time.sleep(2)  # the shell's wait ends, and the rest of the popup's calls would run
+        self.closeMain(run)
+        self.assertCleanEnd(run)
+        self.assertEqual(opened(), [f"https://example.org/{n}" for n in ("one", "two", "one")])
 
 
 if __name__ == "__main__":

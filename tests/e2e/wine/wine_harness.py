@@ -33,7 +33,7 @@ MISSING_RUNTIME_MESSAGE = (
 )
 RUNTIME_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 RUNTIME_VERSION = "120.0.2210.91"
-RELAY_INCLUDE = "user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW"
+RELAY_INCLUDE = "user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;user32.SetWindowPos"
 SCREEN = (1024, 768)
 DISPLAYS = range(50, 70)
 
@@ -61,10 +61,15 @@ def _regString(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def _regValue(value):
+    """A number is a REG_DWORD, anything else a REG_SZ."""
+    return f"dword:{value:08x}" if isinstance(value, int) else _regString(value)
+
+
 def _regSection(key, values):
     escaped = key.replace("\\", "\\\\")
     lines = [f"\n[{escaped}] 1700000000"]  # the number is the key's modification time
-    lines += [f"{_regString(name)}={_regString(value)}" for name, value in values.items()]
+    lines += [f"{_regString(name)}={_regValue(value)}" for name, value in values.items()]
     return "\n".join(lines) + "\n"
 
 
@@ -82,7 +87,7 @@ def _prepareBase(base):
     text = user.read_text(encoding="utf-8", errors="surrogateescape")
     text += _regSection(r"Software\Wine\Debug", {"RelayInclude": RELAY_INCLUDE})
     user.write_text(text, encoding="utf-8", errors="surrogateescape")
-    (base / ".korvalinde-ready").touch()
+    (base / ".korvalinde-ready").write_text(RELAY_INCLUDE)
 
 
 def basePrefix():
@@ -90,7 +95,9 @@ def basePrefix():
     base = WORK / "base-prefix"
     with open(WORK / "base-prefix.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not (base / ".korvalinde-ready").exists():
+        ready = base / ".korvalinde-ready"
+        # Made anew when the traced calls changed since.
+        if not ready.exists() or ready.read_text() != RELAY_INCLUDE:
             _prepareBase(base)
     return base
 
