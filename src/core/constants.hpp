@@ -38,6 +38,22 @@ inline constexpr std::string_view kMissingRuntimeTail = " en start Korvalinde op
 // The lead, the download link without its scheme, and the tail.
 std::string missingRuntimeMessage();
 
+// Linux: no display could be opened. GTK programs say so in one line on
+// standard error and end with this status.
+inline constexpr std::string_view kNoDisplayText = "Korvalinde kan het beeldscherm niet openen";
+inline constexpr int kNoDisplayStatus = 1;
+// Linux: another process of the program has the profile and no session bus
+// could tell it to come forward.
+inline constexpr std::string_view kProfileInUseText = "Korvalinde draait al met dit profiel: ";
+// Linux: the lock file in the profile folder held by the process using it.
+inline constexpr std::string_view kProfileLockName = "korvalinde.lock";
+
+// Linux: the user's answers to the pages' permission requests, in the
+// profile folder; the dialog's caption and buttons.
+inline constexpr std::string_view kPermissionFileName = "korvalinde-permissions.txt";
+inline constexpr std::string_view kPermissionAllow = "Toestaan";
+inline constexpr std::string_view kPermissionDeny = "Weigeren";
+
 // A browser failure reported only after creation began (Windows): this text and
 // the result code as eight hex digits on standard error, then this exit status.
 inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";

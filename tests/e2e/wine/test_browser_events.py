@@ -10,7 +10,7 @@ import time
 import unittest
 from pathlib import Path
 
-from wine_harness import APP_ADDRESS, EXE, WORK, WineTestCase, waitFor, winPath
+from wine_harness import APP_ADDRESS, EXE, SCREEN, WORK, WineTestCase, waitFor, winPath
 
 WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
 PUMPING_SHELL = Path(os.environ.get("KORVALINDE_PUMPING_SHELL", ""))
@@ -120,7 +120,8 @@ class BrowserEvents(WineTestCase):
         [main, popup, second] = self.windowsMade(run)
         self.assertEqual([c.string(2) for c in (main, popup, second)], ["Korvalinde"] * 3)
         self.assertEqual([popup.word(4), second.word(4)], [CW_USEDEFAULT, CW_USEDEFAULT])
-        self.assertEqual([second.signed(6), second.signed(7)], [1320, 860])
+        # Never larger than the work area (here the whole screen).
+        self.assertEqual([second.signed(6), second.signed(7)], [min(SCREEN[0], 1320), min(SCREEN[1], 860)])
         self.assertEqual(named(log, "put_Bounds", 2)[0]["rect"], [0, 0, 500, 400])
         for view, window in ((2, popup), (3, second)):
             [controller] = [e for e in named(log, "CreateCoreWebView2Controller") if int(e["parent"], 16)
@@ -133,6 +134,20 @@ class BrowserEvents(WineTestCase):
         # closed the rest, each browser once, the main one last.
         closes = [e["view"] for e in named(log, "Close")]
         self.assertEqual(closes, [2, 3, 1])
+
+    def test_a_popup_larger_than_the_work_area_is_kept_inside_it(self):
+        run = self.begin("large_popup")
+        self.started(run)
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/report 3000 2000")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the new window handed over")
+        run.waitForFake(lambda e: e["call"] == "put_Bounds" and e.get("view") == 2, what="the popup's browser sized")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        # The browser fills the client area of a window no larger than the screen (no task bar here).
+        _, _, right, bottom = named(log, "put_Bounds", 2)[-1]["rect"]
+        self.assertLess(right, SCREEN[0])
+        self.assertLess(bottom, SCREEN[1])
+        self.assertGreater(right, SCREEN[0] - 40)
 
     def test_other_new_windows_go_to_the_default_browser_and_make_no_window(self):
         run = self.begin("elsewhere")

@@ -6,8 +6,10 @@
 //   window_probe close|minimize|restore <window>
 //   window_probe question <window>      prints the dialog's texts, one a line; 5: none
 //   window_probe press <window> <id>    the dialog's button with that control id
+//   window_probe workarea 0             prints the desktop's work area: left top right bottom
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -45,6 +47,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
   unsigned long long handle = 0;
   unsigned id = 0;
   if (std::swscanf(command, L"%15ls %llx %u", action, &handle, &id) < 2) return 2;
+  if (std::wcscmp(action, L"workarea") == 0) {
+    RECT area{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return 5;
+    std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right, area.bottom);
+    return std::fflush(stdout) == 0 ? 0 : 6;
+  }
   const HWND window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(handle));
   if (!IsWindow(window)) return 3;
   if (std::wcscmp(action, L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
