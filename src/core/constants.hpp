@@ -38,6 +38,22 @@ inline constexpr std::string_view kMissingRuntimeTail = " en start Korvalinde op
 // The lead, the download link without its scheme, and the tail.
 std::string missingRuntimeMessage();
 
+// Linux: no display could be opened. GTK programs say so in one line on
+// standard error and end with this status.
+inline constexpr std::string_view kNoDisplayText = "Korvalinde kan het beeldscherm niet openen";
+inline constexpr int kNoDisplayStatus = 1;
+// Linux: another process of the program has the profile and no session bus
+// could tell it to come forward.
+inline constexpr std::string_view kProfileInUseText = "Korvalinde draait al met dit profiel: ";
+// Linux: the lock file in the profile folder held by the process using it.
+inline constexpr std::string_view kProfileLockName = "korvalinde.lock";
+
+// Linux: the user's answers to the pages' permission requests, in the
+// profile folder; the dialog's caption and buttons.
+inline constexpr std::string_view kPermissionFileName = "korvalinde-permissions.txt";
+inline constexpr std::string_view kPermissionAllow = "Toestaan";
+inline constexpr std::string_view kPermissionDeny = "Weigeren";
+
 // A browser failure reported only after creation began (Windows): this text and
 // the result code as eight hex digits on standard error, then this exit status.
 inline constexpr std::string_view kEnvironmentFailedText = "Creating environment failed with ";
@@ -78,6 +94,28 @@ inline constexpr std::string_view kRenderNodeFolder = "/dev/dri";
 inline constexpr std::string_view kRenderNodePrefix = "renderD";
 // Linux: the accessibility bridge's own switch; set to 1, GTK leaves the bridge out.
 inline constexpr std::string_view kAccessibilityBridgeSwitch = "NO_AT_BRIDGE";
+
+// A page that stops answering: after the user chose to wait, the question
+// comes back only if the page is still hung this much later. WebView2
+// repeats its report while the page is hung, "for example, every 15
+// seconds"; until two reports show how often, that is the guess.
+inline constexpr std::chrono::seconds kHangWaitPeriod{20};
+inline constexpr std::chrono::seconds kUnresponsiveRepeatGuess{15};
+inline constexpr std::string_view kHangQuestion = "De toepassing reageert niet.";
+inline constexpr std::string_view kHangDetail =
+    "U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had opgeslagen, "
+    "gaat dan verloren.";
+inline constexpr std::string_view kHangWaitButton = "Wachten";
+inline constexpr std::string_view kHangReloadButton = "Opnieuw laden";
+
+// Downloads (Linux): the name of a file a site gave none, how far the
+// numbering of a taken name goes, and what the user is told.
+inline constexpr std::string_view kDefaultDownloadName = "download";
+inline constexpr unsigned kMaxDownloadNumber = 9999;
+inline constexpr std::string_view kDownloadPartSuffix = ".korvalinde-deel";
+inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
+inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
+inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;

@@ -41,13 +41,21 @@ class View {
   virtual void destroy() = 0;
 };
 
+// Why the window shell made no view.
+enum class NoView {
+  engineMissing,   // the browser engine cannot be embedded (Windows: no WebView2 Runtime)
+  noDisplay,       // no display could be opened; the shell has said so on standard error
+  alreadyRunning,  // another process of the program has this profile and was told to come forward
+};
+
 class WindowShell {
  public:
   virtual ~WindowShell() = default;
   // Makes the window (shown by the first navigate() or run() at the latest)
-  // and embeds the browser view; nothing when the browser engine cannot be
-  // embedded (on Windows: no WebView2 Runtime).
+  // and embeds the browser view; nothing when it cannot, see noViewReason().
   virtual std::unique_ptr<View> create(const WindowOptions& options) = 0;
+  // After create() gave nothing: why.
+  virtual NoView noViewReason() const { return NoView::engineMissing; }
 };
 
 class SystemServices {

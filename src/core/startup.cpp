@@ -16,6 +16,21 @@ void reportMissingRuntime(SystemServices& system) {
   openExternal(kRuntimeDownloadLink, system);
 }
 
+// The exit status when no view could be made. Only a missing engine is the
+// user's to mend by installing it; another running process is not a failure.
+int withoutView(NoView reason, SystemServices& system) {
+  switch (reason) {
+    case NoView::noDisplay:
+      return kNoDisplayStatus;
+    case NoView::alreadyRunning:
+      return 0;
+    case NoView::engineMissing:
+      break;
+  }
+  reportMissingRuntime(system);
+  return 0;
+}
+
 }  // namespace
 
 WindowOptions mainWindowOptions(std::string profileFolder) {
@@ -37,10 +52,7 @@ int startUp(WindowShell& shell, SystemServices& system, PageOpener& pages) {
   system.createFolders(profile);
 
   const std::unique_ptr<View> view = shell.create(mainWindowOptions(profile));
-  if (!view) {
-    reportMissingRuntime(system);
-    return 0;
-  }
+  if (!view) return withoutView(shell.noViewReason(), system);
   const ScopeGuard destroyView{[&view] { view->destroy(); }};
 
   // Binding one string function cannot fail in a way the program could mend.

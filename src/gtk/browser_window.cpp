@@ -1,5 +1,8 @@
 #include "browser_window.hpp"
 
+#include <chrono>
+
+#include "constants.hpp"
 #include "opener.hpp"
 #include "origin.hpp"
 #include "window_icons.hpp"
@@ -46,6 +49,16 @@ bool keptFromWindow(WebKitNavigationAction* action, PageOpener& pages) {
   return route != NewWindowRoute::stay;
 }
 
+constexpr int kWait = 1;
+constexpr int kReload = 2;
+
+std::string hangText() {
+  std::string text{kHangQuestion};
+  text += '\n';
+  text += kHangDetail;
+  return text;
+}
+
 // Returning TRUE keeps WebKit's own menu shut; the page's contextmenu
 // listeners have already run by the time WebKit asks.
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
@@ -56,7 +69,10 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
     : owner_(owner),
       content_(webkit_user_content_manager_new()),
       view_(newWebView(setup, origin, content_.get())),
-      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      hangBar_({{kHangWaitButton, kWait}, {kHangReloadButton, kReload}}, false,
+               [this](int response) { hangAnswered(response); }),
+      noticeBar_({}, true, [this](int) { noticeBar_.hide(); }) {
   for (const std::string& script : *setup.scripts) addScript(script);
   g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
@@ -71,10 +87,18 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   g_signal_connect(view(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   g_signal_connect(view(), "load-failed", G_CALLBACK(onLoadFailed), nullptr);
   g_signal_connect(view(), "load-changed", G_CALLBACK(onLoadChanged), this);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view()));
+  g_signal_connect(view(), "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
+  // The messages above the page; the page takes the rest.
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column), hangBar_.widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), noticeBar_.widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column);
 }
 
 BrowserWindow::~BrowserWindow() {
+  if (waitOver_ != 0) g_source_remove(waitOver_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   g_signal_handlers_disconnect_by_data(view(), this);
   if (window_) {
@@ -101,6 +125,61 @@ void BrowserWindow::show(bool keepFocus) {
 
 void BrowserWindow::destroy() {
   if (window_) gtk_widget_destroy(window_);
+}
+
+bool BrowserWindow::askToClose() {
+  if (!window_ || hang_.hung() || !webkit_web_view_get_is_web_process_responsive(view())) return false;
+  asked_ = true;
+  webkit_web_view_try_close(view());
+  return true;
+}
+
+void BrowserWindow::tell(GtkMessageType type, const std::string& text) {
+  if (window_) noticeBar_.show(type, text);
+}
+
+// The window manager's close button: the window stays until its page agreed.
+gboolean BrowserWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<BrowserWindow*>(self);
+  window->owner_.closeAsked(*window);
+  return TRUE;
+}
+
+void BrowserWindow::onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self) {
+  static_cast<BrowserWindow*>(self)->responsivenessChanged();
+}
+
+// WebKit says both when the web process stops answering and when it answers again.
+void BrowserWindow::responsivenessChanged() {
+  if (!window_) return;
+  if (webkit_web_view_get_is_web_process_responsive(view())) {
+    hang_.responsive();
+    hangBar_.hide();
+    return;
+  }
+  if (hang_.unresponsive(HangWatch::Clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
+}
+
+void BrowserWindow::hangAnswered(int response) {
+  hangBar_.hide();
+  if (response == kWait) {
+    hang_.wait(HangWatch::Clock::now());
+    if (waitOver_ != 0) g_source_remove(waitOver_);
+    waitOver_ = g_timeout_add_seconds(static_cast<guint>(kHangWaitPeriod.count()), onWaitOver, this);
+    return;
+  }
+  if (response != kReload) return;
+  // The process does not answer, so it cannot load anything either: a new
+  // one loads the page again (the user gives up what the page held).
+  hang_.responsive();
+  webkit_web_view_terminate_web_process(view());
+}
+
+gboolean BrowserWindow::onWaitOver(gpointer self) {
+  auto* window = static_cast<BrowserWindow*>(self);
+  window->waitOver_ = 0;
+  window->responsivenessChanged();
+  return G_SOURCE_REMOVE;
 }
 
 void BrowserWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
@@ -172,9 +251,14 @@ GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* 
 }
 
 // window.close() from the page; WebKit lets a window close itself that a
-// script opened or that has no history yet.
+// script opened or that has no history yet. Also the page's agreement
+// after askToClose().
 void BrowserWindow::onClose(WebKitWebView*, gpointer self) {
   auto* window = static_cast<BrowserWindow*>(self);
+  if (window->asked_) {
+    window->destroy();
+    return;
+  }
   window->owner_.closeRequested(*window);
 }
 
@@ -205,12 +289,20 @@ gboolean BrowserWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* val
   return TRUE;
 }
 
-// Only the program itself could end the process on purpose, and it never does.
-void BrowserWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-    auto* window = static_cast<BrowserWindow*>(self);
-    window->owner_.webProcessTerminated(*window, reason);
+// The program itself ends the process only when the user reloads a page
+// that stopped answering: every window of that process loads its page again,
+// and it is no crash.
+void BrowserWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer self) {
+  auto* window = static_cast<BrowserWindow*>(self);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    if (!window->window_) return;
+    window->hang_.responsive();
+    window->hangBar_.hide();
+    webkit_web_view_reload(view);
+    return;
   }
+  window->owner_.webProcessTerminated(*window, reason);
 }
 
 }  // namespace korvalinde

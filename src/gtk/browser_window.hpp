@@ -10,6 +10,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "hang.hpp"
+#include "notice_bar.hpp"
 #include "opener.hpp"
 #include "shell.hpp"
 
@@ -32,6 +34,9 @@ class WindowOwner {
   virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
   // A page called window.close(); the owner closes the window or keeps it.
   virtual void closeRequested(BrowserWindow& window) = 0;
+  // The user asks to close `window` (its close button); the owner has the
+  // pages asked first (askToClose()).
+  virtual void closeAsked(BrowserWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(BrowserWindow& window) = 0;
   // A document in a window posted a bridge message; `topLevelAddress` is the
@@ -75,6 +80,13 @@ class BrowserWindow {
   void navigate(std::string_view address);
   void show(bool keepFocus);
   void destroy();
+  // Asks the page whether the window may close (WebKit runs beforeunload
+  // and shows its own dialog); the window is destroyed once the page agreed.
+  // False when the page could not answer (it does not respond): the window
+  // may close at once.
+  bool askToClose();
+  // A short message above the page, until the user closes it.
+  void tell(GtkMessageType type, const std::string& text);
 
   bool open() const { return window_ != nullptr; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
@@ -92,6 +104,11 @@ class BrowserWindow {
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void noteLink(WebKitNavigationAction* action);
+  static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
+  static gboolean onWaitOver(gpointer self);
+  void responsivenessChanged();
+  void hangAnswered(int response);
 
   WindowOwner& owner_;
   // Each view its own, so that a message says which view it came from.
@@ -99,6 +116,11 @@ class BrowserWindow {
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
   std::string leavingLink_;         // noted by noteLink, until the next navigation
+  bool asked_ = false;              // askToClose() asked the page
+  HangWatch hang_;
+  guint waitOver_ = 0;  // the user chose to wait: asked again from here if still hung
+  NoticeBar hangBar_;
+  NoticeBar noticeBar_;
 };
 
 }  // namespace korvalinde

@@ -2,6 +2,7 @@
 #include "gtk_shell.hpp"
 
 #include <filesystem>
+#include <iostream>
 #include <list>
 #include <memory>
 #include <optional>
@@ -14,9 +15,13 @@
 
 #include "accessibility_bridge.hpp"
 #include "bridge.hpp"
+#include "browser_keys_gtk.hpp"
 #include "browser_window.hpp"
+#include "closing.hpp"
 #include "constants.hpp"
+#include "downloads.hpp"
 #include "late_failure.hpp"
+#include "permissions_gtk.hpp"
 #include "placement.hpp"
 #include "reconnection_gtk.hpp"
 #include "recovery.hpp"
@@ -41,22 +46,44 @@ GObjectPtr<WebKitWebContext> profileContext(const std::string& profileFolder) {
   return GObjectPtr<WebKitWebContext>{webkit_web_context_new_with_website_data_manager(manager.get())};
 }
 
-// Centres the window where the display lets a program place it (X11); on
-// Wayland the compositor decides.
-void centreOnPrimaryScreen(GtkWindow* window, unsigned width, unsigned height) {
+GdkMonitor* primaryMonitor(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  if (!GDK_IS_X11_DISPLAY(display)) return;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return;
-  GdkRectangle screen;
-  gdk_monitor_get_geometry(monitor, &screen);
-  const Point origin = centredOrigin(screen.width, screen.height, static_cast<int>(width), static_cast<int>(height));
-  gtk_window_move(window, screen.x + origin.x, screen.y + origin.y);
+  return monitor ? monitor : gdk_display_get_monitor(display, 0);
 }
 
-void setDefaultSize(GtkWindow* window, unsigned width, unsigned height) {
-  gtk_window_set_default_size(window, static_cast<int>(width), static_cast<int>(height));
+Rect rectOf(const GdkRectangle& area) { return {area.x, area.y, area.width, area.height}; }
+
+// The size is kept within the work area everywhere; the position is set
+// where the display lets a program place its window (X11), centred on the
+// primary screen and inside its work area. On Wayland the compositor places it.
+void placeMainWindow(GtkWindow* window, unsigned width, unsigned height, bool centre) {
+  const Size wanted{static_cast<int>(width), static_cast<int>(height)};
+  GdkMonitor* monitor = primaryMonitor(window);
+  if (!monitor) {
+    gtk_window_set_default_size(window, wanted.width, wanted.height);
+    return;
+  }
+  GdkRectangle screen;
+  GdkRectangle work;
+  gdk_monitor_get_geometry(monitor, &screen);
+  gdk_monitor_get_workarea(monitor, &work);
+  const Rect placed = placedWindow(rectOf(screen), rectOf(work), wanted);
+  gtk_window_set_default_size(window, placed.width, placed.height);
+  if (centre && GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
+    gtk_window_move(window, placed.x, placed.y);
+  }
+}
+
+// A page's window at the size it asked for, as far as the work area allows.
+void setPopupSize(GtkWindow* window, int width, int height) {
+  Size size{width, height};
+  if (GdkMonitor* monitor = primaryMonitor(window)) {
+    GdkRectangle work;
+    gdk_monitor_get_workarea(monitor, &work);
+    size = fittedSize(size, rectOf(work));
+  }
+  gtk_window_set_default_size(window, size.width, size.height);
 }
 
 // Another client may destroy the window (xdotool windowclose does); requests
@@ -67,6 +94,16 @@ GdkDisplay* ignoreXErrors(GtkWidget* window) {
   if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
   gdk_x11_display_error_trap_push(display);
   return display;
+}
+
+// One line, as GTK programs give it, naming the display that was tried.
+void reportNoDisplay() {
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  const char* x11 = g_getenv("DISPLAY");
+  const char* name = wayland && *wayland ? wayland : x11;
+  std::cerr << kNoDisplayText;
+  if (name && *name) std::cerr << ": " << name;
+  std::cerr << '\n';
 }
 
 // The bridge's channel: a message goes to the view's script message handler,
@@ -84,26 +121,33 @@ constexpr std::string_view kChannelExpression =
 // process, session, settings and bridge.
 class GtkView final : public View, private WindowOwner {
  public:
-  GtkView(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility)
+  GtkView(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility, SingleInstance& instance)
       : pages_(pages),
+        instance_(instance),
         options_(options),
         accessibility_(accessibility),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
+        permissions_(context_.get(), options.userDataFolder),
         bridge_(std::string{kChannelExpression}),
-        loop_(g_main_loop_new(nullptr, FALSE)) {
+        downloads_(context_.get(), [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
+          tellAboutDownload(view, type, text);
+        }) {
     webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
 
     main_ = newWindow({"web-context", context_.get()});
     GtkWindow* window = main_->window();
-    setDefaultSize(window, options.width, options.height);
-    if (options.centre) centreOnPrimaryScreen(window, options.width, options.height);
+    placeMainWindow(window, options.width, options.height, options.centre);
     ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
     reconnection_ = std::make_unique<GtkReconnection>(*main_);
+    gtk_window_set_application(window, instance_.application());
+    g_signal_connect(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
 
   ~GtkView() override {
+    g_signal_handlers_disconnect_by_data(instance_.application(), this);
     destroy();
+    if (askNext_ != 0) g_source_remove(askNext_);
     if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
     if (recovery_ != 0) g_source_remove(recovery_);
   }
@@ -131,16 +175,12 @@ class GtkView final : public View, private WindowOwner {
 
   void run() override {
     showMain();
-    if (main_->open()) g_main_loop_run(loop_.get());
+    if (main_->open()) instance_.run();
   }
 
   void destroy() override { main_->destroy(); }
 
  private:
-  struct LoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-  };
-
   void showMain() {
     if (shown_) return;
     shown_ = true;
@@ -151,17 +191,28 @@ class GtkView final : public View, private WindowOwner {
   std::unique_ptr<BrowserWindow> newWindow(ViewOrigin origin) {
     WindowOwner& owner = *this;
     const ViewSetup setup{&scripts_, settings_.get(), options_.developerMode, options_.title};
-    return std::make_unique<BrowserWindow>(owner, setup, origin);
+    auto window = std::make_unique<BrowserWindow>(owner, setup, origin);
+    nameAfterApplication(window->window());
+    addBrowserKeys(window->view());
+    permissions_.watch(window->view());
+    return window;
   }
 
   PageOpener& pages() override { return pages_; }
+
+  // A later start of the program: GtkApplication has taken its startup id
+  // or activation token, with which the desktop lets the window come forward.
+  static void onActivate(GApplication*, gpointer self) {
+    auto* shell = static_cast<GtkView*>(self);
+    if (shell->shown_ && shell->main_->open()) gtk_window_present(shell->main_->window());
+  }
 
   // Related to the opener, as WebKit requires: the same web process, so the
   // page can script the window it opened. At the main window's size unless
   // the page asks for another; shown once WebKit knows which.
   WebKitWebView* openPopup(WebKitWebView* opener) override {
     std::unique_ptr<BrowserWindow> popup = newWindow({"related-view", opener});
-    setDefaultSize(popup->window(), options_.width, options_.height);
+    setPopupSize(popup->window(), static_cast<int>(options_.width), static_cast<int>(options_.height));
     g_signal_connect(popup->view(), "ready-to-show", G_CALLBACK(onReadyToShow), this);
     popups_.push_back(std::move(popup));
     return popups_.back()->view();
@@ -172,15 +223,70 @@ class GtkView final : public View, private WindowOwner {
     if (&window != main_.get()) window.destroy();
   }
 
+  // Closing the main window asks every window's page, the popups first; a
+  // popup alone asks only its own. A second close while a page still asks
+  // asks again: it never closes the window at once.
+  void closeAsked(BrowserWindow& window) override {
+    if (&window != main_.get()) {
+      askToClose(&window);
+      return;
+    }
+    std::vector<BrowserWindow*> windows;
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+      if (popup->open()) windows.push_back(popup.get());
+    }
+    windows.push_back(main_.get());
+    askToClose(closing_.begin(std::move(windows)));
+  }
+
+  static void askToClose(BrowserWindow* window) {
+    if (window && !window->askToClose()) window->destroy();
+  }
+
+  static gboolean onAskNext(gpointer self) {
+    auto* shell = static_cast<GtkView*>(self);
+    shell->askNext_ = 0;
+    askToClose(shell->closing_.asking());
+    return G_SOURCE_REMOVE;
+  }
+
   // Closing a window a page opened leaves the rest running; closing the main
   // window closes them all and ends the program.
   void destroyed(BrowserWindow& window) override {
+    const bool askNext = closing_.closed(&window) != nullptr;
     if (&window == main_.get()) {
+      closing_.begin({});
       popups_.clear();
-      g_main_loop_quit(loop_.get());
+      g_application_quit(G_APPLICATION(instance_.application()));
       return;
     }
     popups_.remove_if([&window](const std::unique_ptr<BrowserWindow>& popup) { return popup.get() == &window; });
+    // The next page is asked from the main loop, not from inside this destruction.
+    if (askNext && askNext_ == 0) askNext_ = g_idle_add(onAskNext, this);
+  }
+
+  BrowserWindow* windowOf(WebKitWebView* view) {
+    if (main_->view() == view) return main_.get();
+    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+      if (popup->view() == view) return popup.get();
+    }
+    return nullptr;
+  }
+
+  // In the window the download came from (else the main one), and on the
+  // desktop too when the user is elsewhere and the program can reach it.
+  void tellAboutDownload(WebKitWebView* view, GtkMessageType type, const std::string& text) {
+    BrowserWindow* window = windowOf(view);
+    if (!window || !window->open()) window = main_.get();
+    window->tell(type, text);
+    GApplication* application = g_application_get_default();
+    if (!application || !g_application_get_is_registered(application) || !window->open() ||
+        gtk_window_is_active(window->window())) {
+      return;
+    }
+    GObjectPtr<GNotification> notification{g_notification_new(std::string{kProductName}.c_str())};
+    g_notification_set_body(notification.get(), text.c_str());
+    g_application_send_notification(application, nullptr, notification.get());
   }
 
   // Every window of the shared web process reports its end; they count as
@@ -226,7 +332,7 @@ class GtkView final : public View, private WindowOwner {
   static void showPopup(BrowserWindow& popup, bool keepFocus) {
     GdkRectangle size{};
     webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup.view()), &size);
-    if (size.width > 0 && size.height > 0) gtk_window_set_default_size(popup.window(), size.width, size.height);
+    if (size.width > 0 && size.height > 0) setPopupSize(popup.window(), size.width, size.height);
     popup.show(keepFocus);
   }
 
@@ -237,13 +343,14 @@ class GtkView final : public View, private WindowOwner {
   }
 
   PageOpener& pages_;
+  SingleInstance& instance_;  // the shell's: the application and the main loop
   const WindowOptions options_;
   AccessibilityBridge accessibility_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
+  PagePermissions permissions_;
   std::vector<std::string> scripts_;  // every window's document-start scripts, in order
   Bridge bridge_;
-  std::unique_ptr<GMainLoop, LoopUnref> loop_;
   GdkDisplay* ignoreXErrors_ = nullptr;
   RecoveryLimit recoveries_;
   std::vector<BrowserWindow*> crashed_;  // awaiting the recovery below
@@ -253,18 +360,31 @@ class GtkView final : public View, private WindowOwner {
   std::unique_ptr<BrowserWindow> main_;
   std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
   std::unique_ptr<GtkReconnection> reconnection_;     // of the main window; destroyed before it
+  CloseRound<BrowserWindow> closing_;
+  guint askNext_ = 0;
+  Downloads downloads_;
 };
 
 }  // namespace
 
 std::unique_ptr<View> GtkShell::create(const WindowOptions& options) {
+  // The short name screen readers announce; the windows carry the
+  // application id (see nameAfterApplication).
   g_set_prgname("korvalinde");
   const AccessibilityBridge accessibility;
   // No argv: GTK must not read the command line either.
   const bool initialised = gtk_init_check(nullptr, nullptr);
   accessibility.gtkInitialised();
-  if (!initialised) return nullptr;
-  return std::make_unique<GtkView>(options, pages_, accessibility);
+  if (!initialised) {
+    reportNoDisplay();
+    noView_ = NoView::noDisplay;
+    return nullptr;
+  }
+  if (!instance_.claim(options.userDataFolder)) {
+    noView_ = NoView::alreadyRunning;
+    return nullptr;
+  }
+  return std::make_unique<GtkView>(options, pages_, accessibility, instance_);
 }
 
 }  // namespace korvalinde

@@ -4,6 +4,7 @@
 #pragma once
 #include "opener.hpp"
 #include "shell.hpp"
+#include "single_instance.hpp"
 
 namespace korvalinde {
 
@@ -11,11 +12,15 @@ class GtkShell final : public WindowShell {
  public:
   // `pages` opens the mailto: links the web view cannot show.
   explicit GtkShell(PageOpener& pages) : pages_(pages) {}
-  // Nothing when GTK cannot start (no display).
+  // Nothing when GTK cannot start (no display) or another process of the
+  // program has the profile.
   std::unique_ptr<View> create(const WindowOptions& options) override;
+  NoView noViewReason() const override { return noView_; }
 
  private:
   PageOpener& pages_;
+  SingleInstance instance_;  // outlives the view: the profile stays locked until the end
+  NoView noView_ = NoView::engineMissing;
 };
 
 }  // namespace korvalinde

@@ -2,10 +2,18 @@
 // window and the shell ask of it, then the engine's events.
 #include "browser_host.hpp"
 
+#include <string_view>
+
 #include "async_wait.hpp"
 #include "text.hpp"
 
 namespace korvalinde::win32 {
+namespace {
+
+// Where a window's page goes when the window closes: nowhere, once the page agreed.
+constexpr std::wstring_view kBlankAddress = L"about:blank";
+
+}  // namespace
 
 void BrowserHost::startCreating(ICoreWebView2Environment& environment, HWND window) {
   window_ = window;
@@ -104,6 +112,7 @@ bool BrowserHost::listen(bool closableByPage) {
         return S_OK;
       });
   ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
+  watchLeaving();
   return true;
 }
 
@@ -163,6 +172,59 @@ void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
       return;  // helper processes (GPU, utility and the like): WebView2 restarts those itself
   }
   if (IsWindow(window_)) PostMessageW(window_, kBrowserFailed, static_cast<WPARAM>(kind), 0);
+}
+
+// The page agreed once the navigation to about:blank starts; the window
+// closes once it completed, so that the page's unload and pagehide handlers
+// (a last sendBeacon) have run, as in a browser.
+void BrowserHost::watchLeaving() {
+  const auto starting = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        if (args && leaving_) leavingStarted(*args);
+        return S_OK;
+      });
+  const auto completed = makeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+        if (args && leavingStarted_) leavingCompleted(*args);
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  // Refused: closing then waits for a navigation never seen; the window
+  // closes at once instead (askToClose() is false).
+  if (FAILED(webView_->add_NavigationStarting(starting.Get(), &token))) return;
+  if (SUCCEEDED(webView_->add_NavigationCompleted(completed.Get(), &token))) watchingLeaving_ = true;
+}
+
+void BrowserHost::leavingStarted(ICoreWebView2NavigationStartingEventArgs& args) {
+  CoTaskString uri;
+  if (FAILED(args.get_Uri(uri.put())) || !uri.get() || std::wstring_view{uri.get()} != kBlankAddress) return;
+  UINT64 id = 0;
+  // Without its id the navigation's end cannot be told apart: closed when it starts.
+  if (FAILED(args.get_NavigationId(&id))) {
+    agreedToClose();
+    return;
+  }
+  leavingId_ = id;
+  leavingStarted_ = true;
+}
+
+void BrowserHost::leavingCompleted(ICoreWebView2NavigationCompletedEventArgs& args) {
+  UINT64 id = 0;
+  if (FAILED(args.get_NavigationId(&id)) || id == leavingId_) agreedToClose();
+}
+
+// Closed from the message loop: the controller must not close inside its own event.
+void BrowserHost::agreedToClose() {
+  leaving_ = leavingStarted_ = false;
+  if (IsWindow(window_)) PostMessageW(window_, kPageAgreedToClose, 0, 0);
+}
+
+bool BrowserHost::askToClose() {
+  if (!watchingLeaving_ || !webView_) return false;
+  // Asked again while the page still asks: the same question, not a close.
+  leaving_ = true;
+  leavingStarted_ = false;
+  return SUCCEEDED(webView_->Navigate(kBlankAddress.data()));
 }
 
 void BrowserHost::postAnswers(const std::vector<Bridge::Answer>& answers) {
@@ -239,6 +301,7 @@ void BrowserHost::close() {
   }
   listening_ = false;
   browserExited_ = false;
+  watchingLeaving_ = leaving_ = leavingStarted_ = false;
   webView_.Reset();
   controller_.Reset();
   inbox_.clear();

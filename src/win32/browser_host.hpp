@@ -21,6 +21,8 @@ namespace korvalinde::win32 {
 // Posted to the host's window, which hands them back from the message loop.
 constexpr UINT kPageMessagesWaiting = WM_APP + 1;  // to answerPageMessages()
 constexpr UINT kBrowserFailed = kRetryNow + 1;     // wParam: the COREWEBVIEW2_PROCESS_FAILED_KIND
+// After askToClose(), once the page was left.
+constexpr UINT kPageAgreedToClose = kBrowserFailed + 1;
 
 class BrowserHost;
 
@@ -73,6 +75,12 @@ class BrowserHost {
   void whenScriptsSettled();
   void navigate(std::string_view address);
   void reload();
+  // Asks the page whether it may be left, as a navigation would: WebView2
+  // runs beforeunload (and shows its own dialog) before a navigation starts,
+  // and closing the controller runs neither beforeunload nor unload.
+  // kPageAgreedToClose follows once the page was left; nothing at all if the
+  // user stays. False when there is no page to ask.
+  bool askToClose();
   // The browser process behind this host has exited.
   bool browserExited() const { return browserExited_; }
 
@@ -97,6 +105,10 @@ class BrowserHost {
   static void scriptFinished(Link& link);
   void queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
   void reportFailure(ICoreWebView2ProcessFailedEventArgs* args);
+  void watchLeaving();
+  void leavingStarted(ICoreWebView2NavigationStartingEventArgs& args);
+  void leavingCompleted(ICoreWebView2NavigationCompletedEventArgs& args);
+  void agreedToClose();
   void postAnswers(const std::vector<Bridge::Answer>& answers);
 
   Bridge& bridge_;
@@ -109,6 +121,10 @@ class BrowserHost {
   ComPtr<ICoreWebView2> webView_;
   bool listening_ = false;
   bool browserExited_ = false;
+  bool watchingLeaving_ = false;
+  bool leaving_ = false;         // askToClose() navigated away
+  bool leavingStarted_ = false;  // and the page agreed: the navigation started,
+  UINT64 leavingId_ = 0;         // with this id
   struct PageMessage {
     std::string text;
     std::string topLevelAddress;  // the sending document's, as WebView2 reports it

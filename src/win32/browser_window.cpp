@@ -10,6 +10,34 @@ namespace korvalinde::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
+// Fires when the reports of a hung page, repeated while it stays hung, are overdue.
+constexpr UINT_PTR kHangTimer = kRetryTimer + 1;
+
+UINT milliseconds(HangWatch::Clock::duration duration) {
+  return static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) + 1;
+}
+
+// The area outside the task bars of the monitor a window is on (no window:
+// the primary monitor); empty if unknown.
+Rect workAreaOf(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) return {};
+  const RECT& area = monitor.rcWork;
+  return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
+// Centred on the primary screen, or where the system places new windows;
+// never larger than the work area either way.
+Rect placement(const WindowOptions& options) {
+  const Size wanted{static_cast<int>(options.width), static_cast<int>(options.height)};
+  const Rect work = workAreaOf(nullptr);
+  if (options.centre) {
+    return placedWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, work, wanted);
+  }
+  const Size size = fittedSize(wanted, work);
+  return {CW_USEDEFAULT, CW_USEDEFAULT, size.width, size.height};
+}
 
 }  // namespace
 
@@ -34,14 +62,10 @@ BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, Windo
   RegisterClassExW(&windowClass);
 
   const auto title = u16(options.title);
-  const int width = static_cast<int>(options.width);
-  const int height = static_cast<int>(options.height);
-  Point origin{CW_USEDEFAULT, CW_USEDEFAULT};
-  if (options.centre) {
-    origin = centredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height);
-  }
-  window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, origin.x, origin.y, width,
-                            height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
+  const Rect place = placement(options);
+  window_ =
+      CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y, place.width,
+                      place.height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
   if (!window_) return;
   if (pageArea) fitPageArea(*pageArea);
   ShowWindow(window_, SW_SHOW);
@@ -56,8 +80,8 @@ void BrowserWindow::fitPageArea(const PageArea& area) {
   RECT outer{0, 0, devicePixels(area.width, dpi), devicePixels(area.height, dpi)};
   // Without either, the window keeps the size it was made with.
   if (dpi == 0 || !AdjustWindowRectExForDpi(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi)) return;
-  SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const Size size = fittedSize({outer.right - outer.left, outer.bottom - outer.top}, workAreaOf(window_));
+  SetWindowPos(window_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void BrowserWindow::takeFocus() {
@@ -117,6 +141,10 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
       if (keepFocus_ && host_.moveFocus()) return 0;
       break;
     case WM_TIMER:
+      if (wParam == kHangTimer) {
+        checkHang();
+        return 0;
+      }
       if (wParam != kRetryTimer) break;
       host_.retryDue();
       return 0;
@@ -129,7 +157,18 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
     case kBrowserFailed:
       owner_.browserFailed(*this, static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(wParam));
       return 0;
+    case WM_CLOSE:
+      owner_.closeRequested(*this);
+      return 0;
+    case kPageAgreedToClose:
+      destroy();
+      return 0;
+    case kHangAnswered:
+      hangAnswered(static_cast<HangAnswer>(wParam));
+      return 0;
     case WM_DESTROY:
+      question_.hide();
+      KillTimer(window, kHangTimer);
       owner_.windowDestroyed(*this);
       return 0;
     case WM_NCDESTROY:
@@ -144,6 +183,42 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool BrowserWindow::askToClose() { return window_ && !hang_.hung() && host_.askToClose(); }
+
+// Asked once per hang; the timer notices when the reports stop.
+void BrowserWindow::pageUnresponsive() {
+  if (!window_) return;
+  if (hang_.unresponsive(HangWatch::Clock::now())) question_.show(window_);
+  SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
+}
+
+void BrowserWindow::checkHang() {
+  const auto now = HangWatch::Clock::now();
+  if (hang_.reportsStopped(now)) {
+    pageAnswers();
+    return;
+  }
+  // A timer that fired early: again when the reports are overdue.
+  SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
+}
+
+void BrowserWindow::hangAnswered(HangAnswer answer) {
+  if (answer == HangAnswer::wait) {
+    question_.hide();
+    hang_.wait(HangWatch::Clock::now());
+    return;
+  }
+  // The user gives up what the page held, knowingly.
+  pageAnswers();
+  host_.reload();
+}
+
+void BrowserWindow::pageAnswers() {
+  KillTimer(window_, kHangTimer);
+  question_.hide();
+  hang_.responsive();
 }
 
 void BrowserWindow::destroy() {

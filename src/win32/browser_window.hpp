@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "browser_host.hpp"
+#include "hang.hpp"
+#include "hang_question.hpp"
 #include "shell.hpp"
 
 namespace korvalinde::win32 {
@@ -18,6 +20,9 @@ constexpr UINT kOwnerMessages = WM_APP + 16;
 
 class WindowOwner : public HostEvents {
  public:
+  // The user (or, for a window a page opened, its page) asks to close
+  // `window`; the owner has the pages asked first (askToClose()).
+  virtual void closeRequested(BrowserWindow& window) = 0;
   // `window` is being destroyed (by the user, a page or the program); its
   // browser still exists and its handle is still valid. The window object
   // must outlive this call.
@@ -56,10 +61,19 @@ class BrowserWindow {
   void fitBrowser();
   // Destroys the window, then closes its browser; no effect once gone.
   void destroy();
+  // Asks the page whether the window may close; it is destroyed once the
+  // page agreed. False when there is no page that could answer (none yet,
+  // or one that does not answer at all): the window may close at once.
+  bool askToClose();
+  // The browser reports the page hung (again).
+  void pageUnresponsive();
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void hangAnswered(HangAnswer answer);
+  void checkHang();
+  void pageAnswers();
   void fitPageArea(const PageArea& area);
 
   WindowOwner& owner_;
@@ -67,6 +81,8 @@ class BrowserWindow {
   HWND window_ = nullptr;
   bool keepFocus_ = false;
   bool minimised_ = false;
+  HangWatch hang_;
+  HangQuestion question_;
 };
 
 }  // namespace korvalinde::win32

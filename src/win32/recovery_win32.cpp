@@ -25,7 +25,9 @@ void WebView2View::browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAI
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       // Not a crash: raised again every little while for as long as the page
-      // hangs, which a busy machine can cause too. The page may come back.
+      // hangs, which a busy machine can cause too. The page may come back;
+      // the user decides, and it never counts toward the limit.
+      window.pageUnresponsive();
       break;
     default:
       break;  // helper processes: WebView2 restarts those itself

@@ -13,6 +13,7 @@
 
 #include "bridge.hpp"
 #include "browser_window.hpp"
+#include "closing.hpp"
 #include "com.hpp"
 #include "opener.hpp"
 #include "recovery.hpp"
@@ -25,6 +26,7 @@ namespace korvalinde::win32 {
 constexpr UINT kForgetClosedPopups = kOwnerMessages;
 constexpr UINT kOpenExternally = kOwnerMessages + 1;
 constexpr UINT kRecoverBrowser = kOwnerMessages + 2;
+constexpr UINT kAskNextToClose = kOwnerMessages + 3;
 // Wakes the main window's wait before the browser is tried again.
 constexpr UINT_PTR kRetryPauseTimer = kRetryTimer + 1;
 
@@ -69,6 +71,8 @@ class WebView2View final : public View, private WindowOwner {
   void scriptsSettled(BrowserHost& host) override;
   Popup* popupOf(const BrowserHost& host);
   static void answer(Popup& popup, ICoreWebView2* webView);
+  void closeRequested(BrowserWindow& window) override;
+  static void askToClose(BrowserWindow* window);
   void windowDestroyed(BrowserWindow& window) override;
   void ownerMessage(BrowserWindow& window, UINT message) override;
   void closePopups();
@@ -95,6 +99,7 @@ class WebView2View final : public View, private WindowOwner {
   bool mainCreated_ = false;  // and how:
   HRESULT mainCreation_ = E_PENDING;
   std::forward_list<Popup> popups_;  // newest first; closed before the main window
+  CloseRound<BrowserWindow> closing_;
 };
 
 }  // namespace korvalinde::win32

@@ -150,6 +150,7 @@ void WebView2View::navigate(std::string_view address) {
 void WebView2View::run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (HangQuestion::takeInput(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -243,17 +244,42 @@ void WebView2View::answer(Popup& popup, ICoreWebView2* webView) {
   popup.deferral.Reset();
 }
 
+// Closing the main window asks every window's page, the popups first; a
+// popup alone asks only its own. A second close while a page still asks
+// asks again: it never closes the window at once.
+void WebView2View::closeRequested(BrowserWindow& window) {
+  if (&window != &main_) {
+    askToClose(&window);
+    return;
+  }
+  std::vector<BrowserWindow*> windows;
+  for (Popup& popup : popups_) {
+    if (popup.window->handle()) windows.push_back(popup.window.get());
+  }
+  windows.push_back(&main_);
+  askToClose(closing_.begin(std::move(windows)));
+}
+
+void WebView2View::askToClose(BrowserWindow* window) {
+  if (window && !window->askToClose()) window->destroy();
+}
+
 // Closing a popup leaves the rest running; closing the main window closes
 // them all and ends the program.
 void WebView2View::windowDestroyed(BrowserWindow& window) {
+  const bool askNext = closing_.closed(&window) != nullptr;
   if (&window == &main_) {
+    closing_.begin({});
     closePopups();
     PostQuitMessage(0);
     return;
   }
   window.host().close();
-  // Deleted from the message loop, not from inside its own window procedure.
-  if (main_.handle()) PostMessageW(main_.handle(), kForgetClosedPopups, 0, 0);
+  // Deleted from the message loop, not from inside its own window procedure;
+  // the next page is asked from there too.
+  if (!main_.handle()) return;
+  PostMessageW(main_.handle(), kForgetClosedPopups, 0, 0);
+  if (askNext) PostMessageW(main_.handle(), kAskNextToClose, 0, 0);
 }
 
 void WebView2View::closePopups() {
@@ -272,6 +298,9 @@ void WebView2View::ownerMessage(BrowserWindow&, UINT message) {
       break;
     case kRecoverBrowser:
       recoverBrowser();
+      break;
+    case kAskNextToClose:
+      askToClose(closing_.asking());
       break;
     default:
       break;

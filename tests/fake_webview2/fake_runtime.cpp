@@ -35,6 +35,8 @@
 //                                               "may fail transiently", and a new environment
 //                                               is the advice (CreateCoreWebView2Controller)
 //   KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE    see raised_events.hpp
+//   KORVALINDE_FAKE_WEBVIEW2_BEFOREUNLOAD,
+//   KORVALINDE_FAKE_WEBVIEW2_UNRESPONSIVE_INTERVAL  see page_state.hpp
 #include <windows.h>
 
 #include <objbase.h>
@@ -48,6 +50,7 @@
 #include "call_log.hpp"
 #include "com_object.hpp"
 #include "navigation.hpp"
+#include "page_state.hpp"
 #include "raised_events.hpp"
 #include "slot_names.hpp"
 #include "task_queue.hpp"
@@ -328,8 +331,17 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
       .number("tick", static_cast<long long>(GetTickCount64()))
       .write();
   if (address == nullptr) return E_INVALIDARG;
-  raiseNavigation(&self->base, address);
-  showPage(self, address);
+  std::wstring target{address};
+  const auto go = [self, target] {
+    raiseNavigation(&self->base, target);
+    showPage(self, target);
+  };
+  if (!self->navigated) {
+    go();
+    return S_OK;
+  }
+  // The page is asked first; the call itself returns at once either way.
+  leavePage(&self->base, self->source, go);
   return S_OK;
 }
 
@@ -405,6 +417,13 @@ HRESULT STDMETHODCALLTYPE plainCall(WebView* self) {
   return S_OK;
 }
 
+// Not documented for a hung page; taken to load it in a renderer that answers.
+HRESULT STDMETHODCALLTYPE reload(WebView* self) {
+  objectEntry("Reload", &self->base).write();
+  pageReloaded(&self->base);
+  return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE getDocumentTitle(WebView*, LPWSTR* title) {
   Entry("get_DocumentTitle").write();
   if (title == nullptr) return E_POINTER;
@@ -432,7 +451,7 @@ WebView* newWebView() {
     setSlot(t, 27, &addScript);
     setSlot(t, 28, &removeScript);
     setSlot(t, 29, &executeScript);
-    setSlot(t, 31, &plainCall<31>);  // Reload
+    setSlot(t, 31, &reload);
     setSlot(t, 32, &postWebMessageAsJson);
     setSlot(t, 33, &postWebMessageAsString);
     setEvent<34>(t);  // WebMessageReceived

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "call_log.hpp"
+#include "page_state.hpp"
 #include "slot_names.hpp"
 
 namespace fake {
@@ -231,6 +232,8 @@ HRESULT STDMETHODCALLTYPE getProcessFailedKind(ProcessFailedArgs* self, int* kin
   return S_OK;
 }
 
+}  // namespace
+
 void raiseProcessFailed(Object* webView, int kind) {
   static const Table table = [] {
     auto t = baseTable<countOf(kProcessFailedArgsSlots)>();
@@ -243,6 +246,8 @@ void raiseProcessFailed(Object* webView, int kind) {
   raise(webView, "ProcessFailed", args);
   release(&args->base);
 }
+
+namespace {
 
 // ---- WindowCloseRequested --------------------------------------------------------
 
@@ -319,6 +324,14 @@ void raiseLine(const std::string& line) {
     raiseProcessFailed(webViews, kind);
   } else if (event == "dpiChanged") {
     sendDpiChanged(webView, words);
+  } else if (event == "guard" || event == "answer") {
+    std::string answer;
+    words >> answer;
+    (event == "guard" ? setGuard : answerDialog)(webView, answer);
+  } else if (event == "hang") {
+    hang(webView);
+  } else if (event == "answers") {
+    answerAgain(webView);
   } else {
     Entry("raiseFailed").text("reason", "unknown event").write();
   }

@@ -21,6 +21,11 @@
 //                                                  the window reaches a monitor of another scale
 //                                                  (sent from inside the program's process, where
 //                                                  Windows' own message would come from)
+//   guard <view> none|leave|stay|ask               the page's beforeunload guard (page_state.hpp)
+//   answer <view> leave|stay                       the user answers the page's "Leave site?" dialog
+//   hang <view>                                    the page stops answering: RENDER_PROCESS_UNRESPONSIVE
+//                                                  again and again
+//   answers <view>                                 the page answers again: the reports stop
 #pragma once
 #include <string>
 #include <vector>
@@ -41,5 +46,8 @@ HWND parentWindow(const Object* webView);
 // Every browser of the environment is gone; the profile folder may still be
 // held for a while (KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT).
 void browserProcessExited();
+
+// ProcessFailed of `kind` to the program's handlers on `webView`.
+void raiseProcessFailed(Object* webView, int kind);
 
 }  // namespace fake

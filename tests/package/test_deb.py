@@ -24,7 +24,7 @@ INSTALL_LOCK = Path(tempfile.gettempdir()) / "korvalinde-package-install.lock"
 
 EXPECTED_FILES = {
     "usr/bin/korvalinde": 0o755,
-    "usr/share/applications/korvalinde.desktop": 0o644,
+    f"usr/share/applications/{APP_ID}.desktop": 0o644,
     f"usr/share/metainfo/{APP_ID}.metainfo.xml": 0o644,
     "usr/share/man/man1/korvalinde.1.gz": 0o644,
     "usr/share/doc/korvalinde/copyright": 0o644,
@@ -128,7 +128,7 @@ class Validators(unittest.TestCase):
         self.assertEqual([(r.get("version"), r.get("date")) for r in releases], [(VERSION, RELEASE_DATE)])
 
     def test_desktop_entry_validates(self):
-        result = run("desktop-file-validate", str(folder / "root/usr/share/applications/korvalinde.desktop"))
+        result = run("desktop-file-validate", str(folder / f"root/usr/share/applications/{APP_ID}.desktop"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout, "")  # no hints either
 

@@ -13,6 +13,7 @@ BUILD = os.environ.get("KORVALINDE_BUILD", "")
 CMAKE = os.environ.get("KORVALINDE_CMAKE", "cmake")
 ARTWORK = Path(os.environ.get("KORVALINDE_ARTWORK", ""))
 SIZES = (256, 64, 48, 32, 16)
+APP_ID = os.environ.get("KORVALINDE_APP_ID", "")
 
 
 class Install(unittest.TestCase):
@@ -31,7 +32,9 @@ class Install(unittest.TestCase):
         self.assertTrue(program.is_file() and os.access(program, os.X_OK))
 
     def test_desktop_entry(self):
-        text = (self.root / "share" / "applications" / "korvalinde.desktop").read_text(encoding="utf-8")
+        # Named for the application id, which the window's class and the catalogue entry carry too.
+        entry_file = self.root / "share" / "applications" / f"{APP_ID}.desktop"
+        text = entry_file.read_text(encoding="utf-8")
         self.assertTrue(text.startswith("[Desktop Entry]\n"))
         entry = configparser.ConfigParser(interpolation=None, strict=True)
         entry.optionxform = str  # keys are case-sensitive
@@ -39,12 +42,13 @@ class Install(unittest.TestCase):
         self.assertEqual(entry.sections(), ["Desktop Entry"])
         values = dict(entry["Desktop Entry"])
         for key, value in {"Type": "Application", "Name": "Korvalinde", "Exec": "korvalinde",
-                           "Icon": "korvalinde", "Terminal": "false"}.items():
+                           "Icon": "korvalinde", "Terminal": "false", "StartupNotify": "true",
+                           "StartupWMClass": APP_ID}.items():
             self.assertEqual(values.get(key), value, key)
         self.assertTrue(values["Categories"].endswith(";"))
         validate = shutil.which("desktop-file-validate")
         if validate:
-            result = subprocess.run([validate, str(self.root / "share" / "applications" / "korvalinde.desktop")],
+            result = subprocess.run([validate, str(entry_file)],
                                     capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 

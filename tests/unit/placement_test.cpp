@@ -15,20 +15,37 @@ TEST(Placement, HalvesRoundTowardMinusInfinity) {
   }
 }
 
-TEST(Placement, CentresTheMainWindowOnCommonScreens) {
+TEST(Placement, MainWindowIsCentredWhereItFitsAndInsideTheWorkAreaElsewhere) {
+  const Size wanted{1320, 860};
   const struct {
-    int screenWidth, screenHeight;
-    Point origin;
+    const char* what;
+    Rect screen, workArea, placed;
   } cases[] = {
-      {1920, 1080, {300, 110}},
-      {1024, 768, {-148, -46}},  // the window overhangs both edges equally
-      {1321, 861, {0, 0}},
-      {1279, 819, {-21, -21}},
+      {"full HD, task bar below", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {300, 110, 1320, 860}},
+      {"full HD, panel on top", {0, 0, 1920, 1080}, {0, 32, 1920, 1048}, {300, 110, 1320, 860}},
+      {"exactly the work area", {0, 0, 1320, 860}, {0, 0, 1320, 860}, {0, 0, 1320, 860}},
+      {"odd differences", {0, 0, 1401, 901}, {0, 0, 1401, 901}, {40, 20, 1320, 860}},
+      {"laptop, task bar below", {0, 0, 1366, 768}, {0, 0, 1366, 728}, {23, 0, 1320, 728}},
+      {"small screen, both sides shrink", {0, 0, 1024, 768}, {0, 0, 1024, 728}, {0, 0, 1024, 728}},
+      {"fits, but centring puts the title bar under a top panel",
+       {0, 0, 1400, 940},
+       {0, 64, 1400, 876},
+       {40, 64, 1320, 860}},
+      {"task bar on the left", {0, 0, 1366, 900}, {60, 0, 1306, 900}, {60, 20, 1306, 860}},
+      {"a second monitor right of the first", {1920, 0, 1366, 768}, {1920, 27, 1366, 741}, {1943, 27, 1320, 741}},
+      {"no work area known: the screen alone", {0, 0, 1024, 768}, {0, 0, 0, 0}, {-148, -46, 1320, 860}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.screenWidth << "x" << c.screenHeight);
-    EXPECT_EQ(centredOrigin(c.screenWidth, c.screenHeight, 1320, 860), c.origin);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(placedWindow(c.screen, c.workArea, wanted), c.placed);
   }
+}
+
+TEST(Placement, APopupsSizeStaysWithinTheWorkArea) {
+  EXPECT_EQ(fittedSize({500, 400}, {0, 0, 1366, 728}), (Size{500, 400}));
+  EXPECT_EQ(fittedSize({1320, 860}, {0, 0, 1366, 728}), (Size{1320, 728}));
+  EXPECT_EQ(fittedSize({4000, 3000}, {0, 27, 1366, 741}), (Size{1366, 741}));
+  EXPECT_EQ(fittedSize({4000, 3000}, {0, 0, -1, 0}), (Size{4000, 3000}));
 }
 
 TEST(Placement, CssPixelsAtTheScreensScale) {

@@ -51,17 +51,20 @@ class RecordingView final : public View {
 class RecordingShell final : public WindowShell {
  public:
   enum class Outcome { view, noView, throwingView };
-  RecordingShell(Recording& record, Outcome outcome) : record_(record), outcome_(outcome) {}
+  RecordingShell(Recording& record, Outcome outcome, NoView reason = NoView::engineMissing)
+      : record_(record), outcome_(outcome), reason_(reason) {}
   std::unique_ptr<View> create(const WindowOptions& options) override {
     record_.events.push_back("create");
     record_.options = options;
     if (outcome_ == Outcome::noView) return nullptr;
     return std::make_unique<RecordingView>(record_, outcome_ == Outcome::throwingView);
   }
+  NoView noViewReason() const override { return reason_; }
 
  private:
   Recording& record_;
   Outcome outcome_;
+  NoView reason_;
 };
 
 class RecordingSystem final : public SystemServices {
@@ -145,6 +148,24 @@ TEST(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
   EXPECT_EQ(system.message,
             "Korvalinde heeft Microsoft Edge WebView2 nodig. Die zit standaard in Windows 10 en 11; installeer hem "
             "anders via go.microsoft.com/fwlink/p/?LinkId=2124703 en start Korvalinde opnieuw.");
+}
+
+// Neither is a missing runtime: nothing is shown or opened.
+TEST(StartUp, NoDisplayEndsWithStatus1AndAnotherRunningProcessWith0) {
+  const struct {
+    NoView reason;
+    int status;
+  } cases[] = {{NoView::noDisplay, 1}, {NoView::alreadyRunning, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    Recording record;
+    RecordingShell shell{record, RecordingShell::Outcome::noView, c.reason};
+    RecordingSystem system{record};
+    PageOpener pages{system};
+
+    EXPECT_EQ(startUp(shell, system, pages), c.status);
+    EXPECT_EQ(record.events, (Events{kCreateFolders, "create"}));
+  }
 }
 
 TEST(StartUp, DestroysTheViewWhenTheLoopThrows) {

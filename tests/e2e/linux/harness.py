@@ -55,13 +55,33 @@ def program_tree(root):
     return tree
 
 
+def web_processes(root):
+    """Pids of WebKit's web processes below the program (the sandbox may sit between)."""
+    children = {}
+    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+        try:
+            text = stat.read_text()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        parent = int(text.rsplit(")", 1)[1].split()[1])
+        children.setdefault(parent, []).append((int(stat.parent.name), name))
+    found, todo = [], [root]
+    while todo:
+        for pid, name in children.get(todo.pop(), []):
+            todo.append(pid)
+            if name.startswith("WebKitWebProces"):
+                found.append(pid)
+    return found
+
+
 class Display:
     """A private Xvfb server; -displayfd picks a free display number."""
 
-    def __init__(self):
+    def __init__(self, size=SCREEN):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
@@ -112,6 +132,23 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", ["/"])[0]
             self._send(302, headers=[("Location", target)])
             return
+        if path in self.server.downloads:
+            name, body, *cut = self.server.downloads[path]
+            attachment = [("Content-Disposition", f'attachment; filename="{name}"')]
+            if not cut:
+                self._send(200, body, content_type="application/octet-stream", headers=attachment)
+                return
+            # Half the body, then the connection breaks, as a server going down mid-download.
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            for header, value in attachment:
+                self.send_header(header, value)
+            self.end_headers()
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+            return
         name = self.server.home if path == "/" else path.lstrip("/")
         page = PAGES / name
         if "/" in name or not page.is_file():
@@ -139,6 +176,7 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home = home
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
+        self.downloads = {}  # path -> (file name, body[, "cut"]) sent as an attachment, or half of it
         self.requests = []
         self.reports = []
         self.connections = []
@@ -225,6 +263,12 @@ class DeadServer:
 _IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
 
 
+def window_image(display_name, window, x, y, width, height):
+    """The pixels of a part of a window, as PNG bytes (ImageMagick's import)."""
+    return subprocess.run(["import", "-display", display_name, "-window", str(window), "-crop",
+                           f"{width}x{height}+{x}+{y}", "png:-"], capture_output=True, check=True).stdout
+
+
 def pixel(display_name, window, x, y):
     """The colour at (x, y) of a window, as (red, green, blue) at 24 bits a
     pixel; None while the window is not on screen."""
@@ -275,8 +319,10 @@ class Program:
     """One run of the built program."""
 
     def __init__(self, display, recorder, environment, arguments=(), cwd=None):
+        # No session bus but the test's own: another test's program there
+        # would take this start over.
         env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LOCALAPPDATA", "XDG_DATA_HOME")}
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LOCALAPPDATA", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS")}
         env["PATH"] = f"{recorder.bin}:{env.get('PATH', '/usr/bin:/bin')}"
         if display:
             env["DISPLAY"] = display.name
@@ -345,6 +391,28 @@ class Program:
             self.process.communicate()
 
 
+def set_root_window_property(display_name, name, value):
+    """Sets a property of type WINDOW (one window id) on the root window, as
+    a window manager sets its check window; xprop cannot write that type."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    window = ctypes.c_ulong(value)
+    x11.XChangeProperty(display, x11.XDefaultRootWindow(display), x11.XInternAtom(display, name.encode(), 0),
+                        33, 32, 0, ctypes.byref(window), 1)  # XA_WINDOW, PropModeReplace
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
 def send_delete_window(display_name, window):
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -374,13 +442,82 @@ def send_delete_window(display_name, window):
     x11.XCloseDisplay(display)
 
 
+class StartupMessages:
+    """Records the startup-notification messages (_NET_STARTUP_INFO) that X
+    clients send to the root window, as a desktop's launch feedback sees them:
+    a list of texts such as 'remove: ID=...'."""
+
+    def __init__(self, display_name):
+        self.messages = []
+        self._parts = {}
+        self._stop = threading.Event()
+        x11 = self._x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._display = x11.XOpenDisplay(display_name.encode())
+        self._begin = x11.XInternAtom(self._display, b"_NET_STARTUP_INFO_BEGIN", 0)
+        self._more = x11.XInternAtom(self._display, b"_NET_STARTUP_INFO", 0)
+        x11.XSelectInput(self._display, x11.XDefaultRootWindow(self._display), 1 << 22)  # PropertyChangeMask
+        x11.XFlush(self._display)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        event = (ctypes.c_long * 24)()
+        while not self._stop.is_set():
+            if not self._x11.XPending(self._display):
+                time.sleep(0.02)
+                continue
+            self._x11.XNextEvent(self._display, event)
+            if event[0] & 0xFFFFFFFF != 33:  # ClientMessage
+                continue
+            # type, serial, send_event, display, window, message_type, format, then 20 bytes of text
+            window, kind = event[4], event[5]
+            if kind not in (self._begin, self._more):
+                continue
+            text = self._parts.pop(window, b"") if kind == self._more else b""
+            text += ctypes.string_at(ctypes.addressof(event) + 7 * 8, 20)
+            if b"\0" in text:
+                self.messages.append(text.split(b"\0", 1)[0].decode())
+            else:
+                self._parts[window] = text
+
+    def close(self):
+        self._stop.set()
+        self._thread.join(timeout=5)
+        self._x11.XCloseDisplay(self._display)
+
+
+class SessionBus:
+    """A desktop session's message bus of its own."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
 class Workspace:
     """A temporary home for one test class: recorder, display, server."""
 
-    def __init__(self, with_display=True):
+    def __init__(self, with_display=True, screen=SCREEN):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="korvalinde-e2e-"))
         self.recorder = Recorder(self.folder)
-        self.display = Display() if with_display else None
+        self.display = Display(screen) if with_display else None
         self.home = self.folder / "home"
         self.home.mkdir()
 
@@ -413,13 +550,26 @@ class ClickRun:
         self.assertEqual(beacon["href"], f"{APP_ADDRESS}/")
 
 
-def start_run(test_class, home, arguments=()):
-    """Workspace, test server and program for a test class that checks one run,
-    each cleaned up with the class, also when the start itself fails."""
+def class_workspace(test_class, home):
+    """Workspace and test server for a test class that starts its own runs,
+    both cleaned up with the class."""
     workspace = Workspace()
     test_class.addClassCleanup(workspace.close)
     server = AppServer(home=home)
     test_class.addClassCleanup(server.close)
+    return workspace, server
+
+
+def start_run(test_class, home, arguments=(), setup=None):
+    """Workspace, test server and program for a test class that checks one run,
+    each cleaned up with the class, also when the start itself fails.
+    `setup(workspace, server)` runs before the program starts."""
+    workspace = Workspace()
+    test_class.addClassCleanup(workspace.close)
+    server = AppServer(home=home)
+    test_class.addClassCleanup(server.close)
+    if setup:
+        setup(workspace, server)
     program = Program(workspace.display, workspace.recorder, workspace.environment(), arguments=arguments)
     test_class.addClassCleanup(program.kill)
     return workspace, server, program

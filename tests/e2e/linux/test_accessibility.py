@@ -12,14 +12,9 @@ import harness as h
 ROOT = "/org/a11y/atspi/accessible/root"
 
 
-class SessionBus:
-    """A desktop session's message bus of its own; the accessibility bus and
-    its registry start on it when the first program asks for them."""
-
-    def __init__(self):
-        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.process.stdout.readline().strip()
+class SessionBus(h.SessionBus):
+    """The accessibility bus and its registry start on the session bus when
+    the first program asks for them."""
 
     def call(self, address, destination, path, method, *arguments):
         """The reply as a Python value: gdbus prints GVariant text, which for
@@ -48,11 +43,6 @@ class SessionBus:
         name, path = application
         children = self.call(a11y, name, path, "org.a11y.atspi.Accessible.GetChildren")
         return [self.name(a11y, child, child_path) for child, child_path in children]
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-
 
 def children_environments(program):
     """The environment of each process the program started (WebKit's among them)."""

@@ -1,25 +1,32 @@
-"""Without a display no web view can be made: the program says what is
-missing on standard error, opens the download link and ends with status 0."""
+"""Without a display no window can be made: the program says so in one line
+on standard error, as GTK programs do, opens nothing and ends with status 1.
+A missing WebView2 is the Windows program's answer, not this one's."""
 import unittest
 
 import harness as h
 
-MESSAGE = ("Korvalinde heeft Microsoft Edge WebView2 nodig. Die zit standaard in Windows 10 en 11; "
-           "installeer hem anders via go.microsoft.com/fwlink/p/?LinkId=2124703 en start Korvalinde opnieuw.")
-DOWNLOAD_LINK = "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+LINE = "Korvalinde kan het beeldscherm niet openen"
 
 
 class NoDisplay(unittest.TestCase):
-    def test_message_then_download_link_then_status_0(self):
-        workspace = h.Workspace(with_display=False)
-        self.addCleanup(workspace.close)
-        program = h.Program(None, workspace.recorder, workspace.environment())
-        status, out, err = program.wait()
-        self.assertEqual(status, 0)
-        self.assertIn(MESSAGE + "\n", err)
-        self.assertEqual(out, "")
-        h.wait_for(workspace.recorder.calls, what="the opener")
-        self.assertEqual(workspace.recorder.calls(), [[DOWNLOAD_LINK]])
+    def test_one_line_status_1_nothing_opened(self):
+        cases = {
+            "nothing set": ({}, LINE + "\n"),
+            "DISPLAY names no server": ({"DISPLAY": ":9987"}, LINE + ": :9987\n"),
+            "WAYLAND_DISPLAY names no socket": ({"WAYLAND_DISPLAY": "geen-socket", "XDG_RUNTIME_DIR": "/tmp"},
+                                                LINE + ": geen-socket\n"),
+        }
+        for what, (environment, line) in cases.items():
+            with self.subTest(what):
+                workspace = h.Workspace(with_display=False)
+                self.addCleanup(workspace.close)
+                program = h.Program(None, workspace.recorder, workspace.environment(**environment))
+                status, out, err = program.wait()
+                self.assertEqual(status, 1)
+                self.assertEqual(err, line)
+                self.assertEqual(out, "")
+                self.assertEqual(workspace.recorder.calls(), [])
+                self.assertFalse(list(workspace.home.rglob("korvalinde.lock")), "the profile was claimed")
 
 
 if __name__ == "__main__":

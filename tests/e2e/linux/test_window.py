@@ -80,5 +80,39 @@ class LinksRun(unittest.TestCase):
         self.assertEqual(status, 0)
 
 
+class LaptopScreen(unittest.TestCase):
+    def place(self, panel=None):
+        """The window's geometry on a 1366x768 screen; with `panel` (its
+        height), a desktop that keeps a panel at the top, as the window
+        manager tells it in _NET_WORKAREA."""
+        workspace = h.Workspace(screen=(1366, 768))
+        self.addCleanup(workspace.close)
+        if panel:
+            # GDK believes a work area from a window manager it can find: the
+            # root window stands in for that manager's check window.
+            root = int(workspace.display.run("xwininfo", "-root").split("Window id: ")[1].split()[0], 16)
+            h.set_root_window_property(workspace.display.name, "_NET_SUPPORTING_WM_CHECK", root)
+            for name, form, value in (("_NET_SUPPORTED", "32a", "_NET_WORKAREA"),
+                                      ("_NET_WORKAREA", "32c", f"0, {panel}, 1366, {768 - panel}")):
+                workspace.display.run("xprop", "-root", "-f", name, form, "-set", name, value)
+        server = h.AppServer()
+        self.addCleanup(server.close)
+        program = h.Program(workspace.display, workspace.recorder, workspace.environment())
+        self.addCleanup(program.kill)
+        program.wait_window()
+        server.wait_report("ready")
+        geometry = program.geometry()
+        program.close_window()
+        self.assertEqual(program.wait()[0], 0)
+        return geometry
+
+    def test_window_fits_a_screen_lower_than_it(self):
+        # Centred across; as high as the screen, from its top.
+        self.assertEqual(self.place(), ((1366 - 1320) // 2, 0, 1320, 768))
+
+    def test_window_stays_below_a_top_panel(self):
+        self.assertEqual(self.place(panel=32), ((1366 - 1320) // 2, 32, 1320, 768 - 32))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,7 @@
 """Korvalinde.exe under Wine answering the events the fake WebView2 runtime
 raises on a test's word: windows that pages open, window.close(), crashed
-browser processes, and minimising."""
+browser processes, pages that stop answering, pages that guard their work
+when the user closes the window, and minimising."""
 
 import os
 import shutil
@@ -9,13 +10,16 @@ import time
 import unittest
 from pathlib import Path
 
-from wine_harness import APP_ADDRESS, EXE, WORK, WineTestCase, waitFor, winPath
+from wine_harness import APP_ADDRESS, EXE, SCREEN, WORK, WineTestCase, waitFor, winPath
 
 WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
 PUMPING_SHELL = Path(os.environ.get("KORVALINDE_PUMPING_SHELL", ""))
 OPENED = "https://example.org/opened"
 PAGE_CALLS = f'klOpenExternal ["{OPENED}"]'
 CW_USEDEFAULT = 0x80000000
+HANG_DETAIL = ("U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had "
+               "opgeslagen, gaat dan verloren.")
+WAIT_BUTTON, RELOAD_BUTTON = 1, 100  # the question's control ids
 
 
 def named(log, call, view=None):
@@ -47,6 +51,14 @@ class BrowserEvents(WineTestCase):
     def raiseEvent(self, run, line):
         with open(run.events, "a") as events:
             events.write(line + "\n")
+
+    def raiseNow(self, run, line):
+        """Raises `line` and waits until the fake read it."""
+        def raised():
+            return len([e for e in run.fake() if e["call"] == "raise" and e["line"] == line])
+        before = raised()
+        self.raiseEvent(run, line)
+        waitFor(lambda: raised() > before, 30, f"'{line}' raised")
 
     def probe(self, run, command, window):
         """Minimises, restores or closes one window, by its handle."""
@@ -96,7 +108,8 @@ class BrowserEvents(WineTestCase):
                 self.assertEqual(scripts(log, view), scripts(log, 1))
                 self.assertEqual(len(named(log, "add_WebMessageReceived", view)), 1)
                 self.assertEqual(len(named(log, "add_WindowCloseRequested", view)), 1)
-                self.assertEqual(named(log, "Navigate", view), [], "the runtime, not the program, loads a popup")
+                self.assertEqual([e for e in named(log, "Navigate", view) if e["address"] != "about:blank"], [],
+                                 "the runtime, not the program, loads a popup")
                 # Its page's call answered in its own page.
                 self.assertEqual([e["text"] for e in named(log, "PostWebMessageAsString", view)], ["[[1,null]]"])
         self.assertEqual(len(named(log, "add_WindowCloseRequested", 1)), 1, "the main window's request unanswered")
@@ -107,7 +120,8 @@ class BrowserEvents(WineTestCase):
         [main, popup, second] = self.windowsMade(run)
         self.assertEqual([c.string(2) for c in (main, popup, second)], ["Korvalinde"] * 3)
         self.assertEqual([popup.word(4), second.word(4)], [CW_USEDEFAULT, CW_USEDEFAULT])
-        self.assertEqual([second.signed(6), second.signed(7)], [1320, 860])
+        # Never larger than the work area (here the whole screen).
+        self.assertEqual([second.signed(6), second.signed(7)], [min(SCREEN[0], 1320), min(SCREEN[1], 860)])
         self.assertEqual(named(log, "put_Bounds", 2)[0]["rect"], [0, 0, 500, 400])
         for view, window in ((2, popup), (3, second)):
             [controller] = [e for e in named(log, "CreateCoreWebView2Controller") if int(e["parent"], 16)
@@ -120,6 +134,20 @@ class BrowserEvents(WineTestCase):
         # closed the rest, each browser once, the main one last.
         closes = [e["view"] for e in named(log, "Close")]
         self.assertEqual(closes, [2, 3, 1])
+
+    def test_a_popup_larger_than_the_work_area_is_kept_inside_it(self):
+        run = self.begin("large_popup")
+        self.started(run)
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/report 3000 2000")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the new window handed over")
+        run.waitForFake(lambda e: e["call"] == "put_Bounds" and e.get("view") == 2, what="the popup's browser sized")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        # The browser fills the client area of a window no larger than the screen (no task bar here).
+        _, _, right, bottom = named(log, "put_Bounds", 2)[-1]["rect"]
+        self.assertLess(right, SCREEN[0])
+        self.assertLess(bottom, SCREEN[1])
+        self.assertGreater(right, SCREEN[0] - 40)
 
     def test_other_new_windows_go_to_the_default_browser_and_make_no_window(self):
         run = self.begin("elsewhere")
@@ -229,6 +257,129 @@ class BrowserEvents(WineTestCase):
         self.closeMain(run)
         self.assertCleanEnd(run)
         self.assertEqual([l for l in run.programLines() if "failed" in l], [])
+
+    # ---- closing asks the page (WebView2Feedback #635: a navigation runs
+    # beforeunload before NavigationStarting; Controller::Close runs neither) --
+
+    def waitForCall(self, run, call, view, count=1):
+        waitFor(lambda: len(named(run.fake(), call, view)) >= count, 30, f"{call} #{count} on view {view}")
+
+    def assertStillRunning(self, run, seconds=1.5):
+        time.sleep(seconds)
+        self.assertIsNone(run.process.poll(), run.programLines())
+
+    def blankNavigations(self, log, view):
+        return [e for e in named(log, "Navigate", view) if e["address"] == "about:blank"]
+
+    def test_closing_asks_the_page_and_the_user_may_stay(self):
+        # The user stays: the window, its page and the program stay. The
+        # next close asks again; the user leaves and the program ends.
+        run = self.started(self.begin("stay", KORVALINDE_FAKE_WEBVIEW2_BEFOREUNLOAD="stay"))
+        self.closeMain(run)
+        self.waitForCall(run, "beforeunloadDialog", 1)
+        self.assertStillRunning(run)
+        self.assertEqual(named(run.fake(), "Close"), [])
+        self.raiseNow(run, "guard 1 leave")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual([e["answer"] for e in named(log, "beforeunloadDialog", 1)], ["stay", "leave"])
+        self.assertEqual(len(self.blankNavigations(log, 1)), 2)
+        # The controller closed only after the page was left and about:blank shown.
+        left = max(i for i, e in enumerate(log) if e.get("handler") == "NavigationCompleted")
+        closed = next(i for i, e in enumerate(log) if e["call"] == "Close")
+        self.assertLess(left, closed)
+
+        # While the page still asks, a second close does not close the window.
+        run = self.started(self.begin("ask", KORVALINDE_FAKE_WEBVIEW2_BEFOREUNLOAD="ask"))
+        self.closeMain(run)
+        self.waitForCall(run, "beforeunloadDialog", 1)
+        self.closeMain(run)
+        self.assertStillRunning(run)
+        self.raiseEvent(run, "answer 1 leave")
+        self.assertCleanEnd(run)
+
+    def test_closing_the_main_window_asks_every_window_popups_first(self):
+        run = self.started(self.begin("every_window"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/draft")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        self.raiseNow(run, "guard 2 stay")
+        self.closeMain(run)
+        self.waitForCall(run, "beforeunloadDialog", 2)
+        self.assertStillRunning(run)
+        log = run.fake()
+        self.assertEqual(self.blankNavigations(log, 1), [], "the main page asked while the user stays in the popup")
+        self.assertEqual(named(log, "Close"), [])
+        self.assertEqual(len(self.windowsMade(run)), 2)
+
+        # The user leaves the popup's page the next time: the popup closes,
+        # then the main window's page (no guard) is asked and the program ends.
+        self.raiseNow(run, "guard 2 leave")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual([e["view"] for e in named(log, "Close")], [2, 1])
+        self.assertEqual(len(self.blankNavigations(log, 1)), 1)
+
+        # A popup closed on its own asks only its own page.
+        run = self.started(self.begin("popup_alone", KORVALINDE_FAKE_WEBVIEW2_BEFOREUNLOAD="leave"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/draft")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        self.probe(run, "close", self.windowsMade(run)[1].retval)
+        self.waitForCall(run, "Close", 2)
+        self.assertEqual(self.blankNavigations(run.fake(), 1), [])
+        self.closeMain(run)
+        self.assertCleanEnd(run)
+
+    # ---- a page that stops answering (learn.microsoft.com, concepts:
+    # process-related events: RENDER_PROCESS_UNRESPONSIVE is raised again
+    # and again until the page answers) --------------------------------------
+
+    def question(self, run):
+        """The texts of the question the main window put up, or None."""
+        result = subprocess.run(["wine", str(WINDOW_PROBE), "question", f"{self.windowsMade(run)[0].retval:x}"],
+                                env=dict(run.env, WINEDEBUG="-all"), capture_output=True, timeout=60)
+        return result.stdout.decode().splitlines() if result.returncode == 0 else None
+
+    def press(self, run, button):
+        subprocess.run(["wine", str(WINDOW_PROBE), "press", f"{self.windowsMade(run)[0].retval:x}", str(button)],
+                       env=dict(run.env, WINEDEBUG="-all"), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+
+    def test_a_hung_page_is_the_users_to_decide(self):
+        run = self.started(self.begin("hang", KORVALINDE_FAKE_WEBVIEW2_UNRESPONSIVE_INTERVAL="300"))
+        self.raiseEvent(run, "hang 1")
+        waitFor(lambda: len(named(run.fake(), "hangReport")) >= 5, 30, "five reports")
+        self.assertEqual(self.question(run), ["De toepassing reageert niet.", HANG_DETAIL, "Wachten", "Opnieuw laden"])
+        self.assertEqual(len(run.calls("CreateDialogIndirectParamW")), 1, "asked once for one hang")
+        self.assertIsNone(run.process.poll())
+        # The reports stop: the page answers again, and the question goes by itself.
+        self.raiseEvent(run, "answers 1")
+        waitFor(lambda: self.question(run) is None, 15, "the question gone")
+
+        # Hung again: asked again. "Wachten": not asked again while the page
+        # is still hung a short while later.
+        self.raiseEvent(run, "hang 1")
+        waitFor(lambda: self.question(run), 15, "the question again")
+        self.press(run, WAIT_BUTTON)
+        waitFor(lambda: self.question(run) is None, 15, "the question gone after waiting")
+        reports = len(named(run.fake(), "hangReport"))
+        waitFor(lambda: len(named(run.fake(), "hangReport")) >= reports + 5, 30, "five more reports")
+        self.assertIsNone(self.question(run))
+        # Still hung once the wait is over (20 s): asked again. "Opnieuw laden" reloads.
+        waitFor(lambda: self.question(run), 40, "the question after the wait")
+        self.assertEqual(named(run.fake(), "Reload"), [])
+        self.press(run, RELOAD_BUTTON)
+        self.waitForCall(run, "Reload", 1)
+        waitFor(lambda: self.question(run) is None, 15, "the question gone after reloading")
+
+        # Closing a page that does not answer does not wait for it.
+        self.raiseEvent(run, "hang 1")
+        waitFor(lambda: self.question(run), 15, "the question once more")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual([l for l in run.programLines() if "failed" in l], [])
+        self.assertEqual(len(named(log, "Reload")), 1)
+        self.assertEqual(self.blankNavigations(log, 1), [])
+        self.assertEqual(run.calls("MessageBoxW"), [])
 
     def test_minimised_window_hides_the_browser(self):
         run = self.started(self.begin("minimised"))

@@ -88,7 +88,9 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(len(scripts), 2)
         self.assertIn('var name = "klOpenExternal";', scripts[0])
         self.assertEqual(scripts[1], LINK_ROUTING_JS.read_text(encoding="utf-8"))
-        self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS])
+        # The one navigation to the application; at the close, the page is
+        # asked by the navigation to about:blank.
+        self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS, "about:blank"])
         navigated = position(log, lambda e: e["call"] == "Navigate")
         completed = [i for i, e in enumerate(log) if e.get("handler") == "AddScriptToExecuteOnDocumentCreatedCompleted"]
         self.assertEqual(len(completed), 2)
@@ -176,7 +178,7 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(run.wait(), 0, run.programLines())
         log = run.fake()
         self.assertEqual(len(named(log, "AddScriptToExecuteOnDocumentCreated")), 2)
-        self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS])
+        self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS, "about:blank"])
         self.assertCleanLog(log)
 
     def test_closing_the_window_while_the_browser_starts_is_a_plain_close(self):

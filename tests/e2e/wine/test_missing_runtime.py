@@ -47,8 +47,9 @@ class MissingRuntime(WineTestCase):
 
         window = run.mainWindowCall()
         self.assertEqual(window.word(3), WS_OVERLAPPEDWINDOW)
+        # The screen has no task bar; the window is shrunk to the screen, from its corner.
         self.assertEqual([window.signed(4), window.signed(5), window.word(6), window.word(7)],
-                         [(SCREEN[0] - 1320) // 2, (SCREEN[1] - 860) // 2, 1320, 860])
+                         [0, 0, min(SCREEN[0], 1320), min(SCREEN[1], 860)])
         self.assertEqual(window.value(8), 0, "the main window has no parent")
         self.assertLess(window.index, box.index)
 

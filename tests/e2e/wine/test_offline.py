@@ -13,6 +13,11 @@ def named(log, call):
     return [entry for entry in log if entry["call"] == call]
 
 
+def toTheApplication(log):
+    """The program's navigations but the one to about:blank that asks the page at the close."""
+    return [e for e in named(log, "Navigate") if e["address"] != "about:blank"]
+
+
 class Offline(WineTestCase):
 
     def failing(self, name, status, **knobs):
@@ -32,10 +37,10 @@ class Offline(WineTestCase):
         for status in ("CANNOT_CONNECT", "HOST_NAME_NOT_RESOLVED"):
             with self.subTest(status):
                 run = self.failing(status.lower(), status)
-                run.waitForFake(lambda e: len(named(run.fake(), "Navigate")) >= 2, what="the retry")
+                run.waitForFake(lambda e: len(toTheApplication(run.fake())) >= 2, what="the retry")
                 time.sleep(2.5)  # the retry succeeded: nothing follows it
                 log = self.closeCleanly(run)
-                first, again = named(log, "Navigate")
+                first, again = toTheApplication(log)
                 [page] = named(log, "NavigateToString")
                 self.assertEqual([first["address"], again["address"]], [APP_ADDRESS, APP_ADDRESS])
                 self.assertLess(log.index(first), log.index(page))
@@ -53,7 +58,7 @@ class Offline(WineTestCase):
                 run.waitForFake(lambda e: e.get("handler") == "NavigationCompleted", what="the failed navigation")
                 time.sleep(2.5)  # past the first retry's delay
                 log = self.closeCleanly(run)
-                self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS])
+                self.assertEqual([e["address"] for e in toTheApplication(log)], [APP_ADDRESS])
                 self.assertEqual(named(log, "NavigateToString"), [])
 
     def test_activating_the_window_again_retries_at_once(self):
@@ -61,9 +66,9 @@ class Offline(WineTestCase):
         run = self.failing("activation", "CONNECTION_RESET*4")
         run.waitForFake(lambda e: len(named(run.fake(), "NavigateToString")) >= 4, what="four failures")
         run.takeActivationAway()
-        run.waitForFake(lambda e: len(named(run.fake(), "Navigate")) >= 5, what="the retry on activation")
+        run.waitForFake(lambda e: len(toTheApplication(run.fake())) >= 5, what="the retry on activation")
         log = self.closeCleanly(run)
-        navigates = named(log, "Navigate")
+        navigates = toTheApplication(log)
         pages = named(log, "NavigateToString")
         self.assertEqual(len(pages), 4)
         gaps = [navigate["tick"] - page["tick"] for page, navigate in zip(pages, navigates[1:])]
@@ -74,10 +79,10 @@ class Offline(WineTestCase):
 
     def test_the_pages_button_retries_at_once(self):
         run = self.failing("button", "TIMEOUT*3", KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK="1")
-        run.waitForFake(lambda e: len(named(run.fake(), "Navigate")) >= 4, what="three retries")
+        run.waitForFake(lambda e: len(toTheApplication(run.fake())) >= 4, what="three retries")
         time.sleep(1.5)  # the last retry succeeded: nothing follows it
         log = self.closeCleanly(run)
-        navigates = named(log, "Navigate")
+        navigates = toTheApplication(log)
         pages = named(log, "NavigateToString")
         self.assertEqual([e["address"] for e in navigates], [APP_ADDRESS] * 4, "the button's address reached Navigate")
         self.assertEqual([e["uri"] for e in named(log, "followLink")], ["korvalinde:retry"] * 3)

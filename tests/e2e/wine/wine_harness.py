@@ -33,7 +33,8 @@ MISSING_RUNTIME_MESSAGE = (
 )
 RUNTIME_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 RUNTIME_VERSION = "120.0.2210.91"
-RELAY_INCLUDE = "user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;user32.SetWindowPos"
+RELAY_INCLUDE = ("user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;user32.SetWindowPos;"
+                 "user32.CreateDialogIndirectParamW")
 SCREEN = (1024, 768)
 DISPLAYS = range(50, 70)
 

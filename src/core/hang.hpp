@@ -1,0 +1,56 @@
+// A page that stops answering is the user's to decide, as in a browser: the
+// program asks whether to wait or to load the page again, and never takes
+// the hang for a crash. The engines report a hang differently: WebKitGTK
+// says when the web process stops and starts answering; WebView2 repeats
+// its report while the page stays hung and says nothing when it answers
+// again, so there the reports stopping is the page answering again.
+#pragma once
+#include <chrono>
+
+#include "constants.hpp"
+
+namespace korvalinde {
+
+class HangWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The engine reports the page hung at `at`: true when the question is to
+  // be shown now (it is not already, and the user did not choose to wait a
+  // short while ago).
+  bool unresponsive(Clock::time_point at) {
+    if (reported_) interval_ = at - last_;
+    reported_ = true;
+    last_ = at;
+    if (asking_ || at < waitUntil_) return false;
+    asking_ = true;
+    return true;
+  }
+  // The user chose to wait: asked again only if the page is still hung a while later.
+  void wait(Clock::time_point at) {
+    asking_ = false;
+    waitUntil_ = at + kHangWaitPeriod;
+  }
+  // The page answers again (or was loaded anew): the question, if shown, goes.
+  void responsive() { *this = HangWatch{}; }
+
+  bool hung() const { return reported_; }
+  bool asking() const { return asking_; }
+  // Where reports repeat while the page is hung: the page answers again
+  // once none came for longer than the engine waits between two of them.
+  Clock::duration repeatsWithin() const {
+    const Clock::duration interval =
+        interval_ > Clock::duration::zero() ? interval_ : Clock::duration{kUnresponsiveRepeatGuess};
+    return interval + interval / 2;
+  }
+  bool reportsStopped(Clock::time_point at) const { return reported_ && at - last_ > repeatsWithin(); }
+
+ private:
+  bool reported_ = false;
+  bool asking_ = false;
+  Clock::time_point last_{};
+  Clock::duration interval_ = Clock::duration::zero();  // between the last two reports
+  Clock::time_point waitUntil_{};
+};
+
+}  // namespace korvalinde

@@ -1,0 +1,37 @@
+// Pages' permission requests on WebKitGTK, answered as WebView2 answers them
+// by default: the user is asked, and the answer kept per origin in the
+// profile folder; notifications are shown by the desktop.
+#pragma once
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "permissions.hpp"
+
+namespace korvalinde {
+
+class PagePermissions {
+ public:
+  // `context` is the profile's; it outlives this.
+  PagePermissions(WebKitWebContext* context, const std::string& profileFolder);
+  ~PagePermissions();
+  PagePermissions(const PagePermissions&) = delete;
+  PagePermissions& operator=(const PagePermissions&) = delete;
+
+  // Answers `view`'s requests; its notifications bring its window forward when clicked.
+  void watch(WebKitWebView* view);
+
+  // The user's answer to a question put by ask().
+  void answered(const std::string& origin, const Permissions& asked, bool allowed);
+
+ private:
+  static void onInitializeNotifications(WebKitWebContext* context, gpointer self);
+  static gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  void ask(WebKitWebView* view, WebKitPermissionRequest* request, const std::string& origin, const Permissions& asked);
+
+  WebKitWebContext* context_;
+  std::string file_;
+  PermissionAnswers answers_;
+};
+
+}  // namespace korvalinde

@@ -1,0 +1,73 @@
+"""Downloads keep every file: the same attachment downloaded twice into a
+download folder that already holds a file of that name gives two more files
+under free names ("statement (1).pdf", "statement (2).pdf"), both complete,
+the user's own file untouched, no temporary file left, and a message in the
+window after each."""
+import hashlib
+import unittest
+
+import harness as h
+
+PAGE = (200, 0, 0)  # draft.html's background
+BODY = bytes(range(256)) * 4096  # 1 MiB
+
+
+class DownloadsRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.workspace, cls.server, cls.program = h.start_run(cls, "draft.html", setup=cls.prepare)
+        cls.main = cls.program.wait_window()
+        cls.ready = cls.server.wait_report("ready")
+
+    @classmethod
+    def prepare(cls, workspace, server):
+        server.downloads["/statement.pdf"] = ("statement.pdf", BODY)
+        server.downloads["/broken.pdf"] = ("statement.pdf", BODY, "cut")
+        cls.folder = workspace.home / "Downloads"
+        cls.folder.mkdir()
+        (workspace.home / ".config").mkdir()
+        (workspace.home / ".config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        (cls.folder / "statement.pdf").write_bytes(b"the user's own statement")
+
+    def link(self, name="download"):
+        """Where a link is in the window: below the message, once there is one."""
+        layouts = self.server.reports_of("layout")
+        if not layouts:
+            return self.ready[name]
+        link = dict(layouts[-1][name])
+        link["y"] += self.program.geometry()[3] - layouts[-1]["height"]
+        return link
+
+    def notice(self):
+        """The message above the page, as pixels; None while there is none."""
+        if h.pixel(self.workspace.display.name, int(self.main), 5, 5) in (PAGE, None):
+            return None
+        return h.window_image(self.workspace.display.name, self.main, 0, 0, 600, 30)
+
+    def test_1_the_same_download_twice_keeps_every_file(self):
+        expected = {"statement.pdf": hashlib.sha256(b"the user's own statement").hexdigest()}
+        notices = []
+        for number in (1, 2):
+            with self.subTest(download=number):
+                self.program.click(self.link())
+                name = f"statement ({number}).pdf"
+                expected[name] = hashlib.sha256(BODY).hexdigest()
+                h.wait_for(lambda: {p.name for p in self.folder.iterdir()} == set(expected), timeout=30,
+                           what=f"{name} saved")
+                self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
+                                 expected)
+                notices.append(h.wait_for(lambda: self.notice() if self.notice() not in notices else None,
+                                          what=f"a message about {name}"))
+        self.assertTrue(self.program.running())
+        type(self).files = expected
+
+    def test_2_a_broken_download_is_reported_and_leaves_every_file_as_it_was(self):
+        before = self.notice()
+        self.program.click(self.link("broken"))
+        h.wait_for(lambda: self.notice() not in (None, before), timeout=30, what="the message about the failure")
+        self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
+                         self.files)
+
+
+if __name__ == "__main__":
+    unittest.main()
