@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <random>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +21,9 @@ std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json
 // json::parse without its filter callback: json::parse compiles nlohmann's
 // second, filtering parser in as well, even when it is given no filter (6 KB
 // of Korvalinde.exe). Same results, same error texts. The lexer takes a NUL
-// byte for the end of the input, so text holding one is refused before it
-// could be read as the JSON in front of the NUL.
+// byte for the end of the input: its callers refuse text holding one, which
+// would be read as the JSON in front of the NUL.
 json parseJson(std::string_view text, bool allowExceptions) {
-  if (text.find('\0') != std::string_view::npos) {
-    if (allowExceptions) throw std::invalid_argument(std::string{Bridge::kNotJson});
-    return json(json::value_t::discarded);
-  }
   using Input = nlohmann::detail::iterator_input_adapter<const char*>;
   json result;
   nlohmann::detail::json_sax_dom_parser<json> builder(result, allowExceptions);
@@ -83,7 +78,7 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
 }
 
 std::optional<std::vector<Bridge::Call>> Bridge::parse(std::string_view message) const {
-  if (message.size() > kMaxBridgeMessageBytes) return std::nullopt;
+  if (message.size() > kMaxBridgeMessageBytes || message.find('\0') != std::string_view::npos) return std::nullopt;
   const json parsed = parseJson(message, /*allowExceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
   const json* token = member(parsed, "token", &json::is_string);
@@ -141,11 +136,12 @@ Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddre
   if (!function) return rejected(call.id, kUnknownFunction);
   if (!mayCall(call, topLevelAddress)) return rejected(call.id, call.name + std::string{kNeedsUserActivation});
   std::string argument;
+  if (call.args.find('\0') != std::string::npos) return rejected(call.id, kNotJson);
   try {
     const json args = parseJson(call.args, /*allowExceptions=*/true);
     if (!args.is_array() || args.size() != 1) return rejected(call.id, kArgumentsMismatch);
     argument = args[0].get<std::string>();
-  } catch (const std::exception& error) {
+  } catch (const json::exception& error) {
     return rejected(call.id, error.what());
   }
   try {

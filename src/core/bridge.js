@@ -75,14 +75,11 @@
     // what location holds, nor location itself.
     var ownLocation = location;
     var ownOrigin = function () { return String(ownLocation.origin); };
-    // What a relayed call must hold to be passed on: read from an object
-    // JSON.parse made, so each member is its own data, never the prototype's.
-    var hasOwn = call.bind(Object.prototype.hasOwnProperty), isInteger = Number.isInteger;
+    // What a relayed call must hold to be passed on.
+    var isInteger = Number.isInteger;
     var isRelayRequest = function (r) {
-      return r !== null && typeof r === 'object' && hasOwn(r, 'id') && typeof r.id === 'number' &&
-        hasOwn(r, 'name') && typeof r.name === 'string' && hasOwn(r, 'args') && typeof r.args === 'string' &&
-        hasOwn(r, 'document') && typeof r.document === 'string' && hasOwn(r, 'origin') &&
-        typeof r.origin === 'string' && hasOwn(r, 'activation') &&
+      return r !== null && typeof r === 'object' && typeof r.id === 'number' && typeof r.name === 'string' &&
+        typeof r.args === 'string' && typeof r.document === 'string' && typeof r.origin === 'string' &&
         (r.activation === null || (isInteger(r.activation) && r.activation > 0));
     };
     var messageHead = '{"token":' + stringify(token) + ',"calls":[';

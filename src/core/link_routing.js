@@ -64,9 +64,7 @@
       if (!node || node.nodeType !== 1) continue;
       var tag = node.localName;
       if (node.namespaceURI === HTML && (tag === 'a' || tag === 'area') && node.hasAttribute('href')) return node;
-      if (node.namespaceURI === SVG && tag === 'a' && (node.hasAttribute('href') || node.hasAttributeNS(XLINK, 'href'))) {
-        return node;
-      }
+      if (node.namespaceURI === SVG && tag === 'a' && addressOf(node) !== null) return node;
     }
     return null;
   }
@@ -76,7 +74,7 @@
     if (link.namespaceURI === HTML) return link.href;
     var raw = link.hasAttribute('href') ? link.getAttribute('href') : link.getAttributeNS(XLINK, 'href');
     try {
-      return new Url(raw, document.baseURI).href;
+      return raw === null ? null : new Url(raw, document.baseURI).href;
     } catch (error) {
       return null;
     }
@@ -86,13 +84,7 @@
   // or _parent from a frame of the top-level document) leaves unless it goes
   // to the application, whatever the frame's own origin.
   function navigatesTop(link) {
-    if (!inFrame) return false;
-    var target = link.getAttribute('target');
-    if (target === null) {
-      var base = document.querySelector('base[target]');
-      target = base ? base.getAttribute('target') : '';
-    }
-    target = target.toLowerCase();
+    var target = inFrame && String(link.getAttribute('target')).toLowerCase();
     return target === '_top' || (target === '_parent' && window.parent === window.top);
   }
 
@@ -103,7 +95,8 @@
 
   function divert(e, u) {
     e.preventDefault();
-    if (u === diverted) return;  // the same gesture seen twice (click and auxclick)
+    // The same gesture seen twice (click and auxclick).
+    if (u === diverted) return;
     diverted = u;
     later(function () { diverted = null; }, 0);
     openOutside(u);
@@ -113,15 +106,16 @@
   // link's address (a tracking link that swaps in its real target): once
   // they are all done, last on the window, the link is judged again, unless
   // the page cancelled the click itself.
+  // (A page that stops the click on its way up leaves it unjudged; the
+  // listener goes once the dispatch is over.)
   function checkAgainLater(e, link) {
     var lastLook = function (seen) {
-      window.removeEventListener(seen.type, lastLook, false);
       if (seen !== e || e.defaultPrevented) return;
       var u = addressOf(link);
       if (leaves(link, u)) divert(e, u);
     };
-    window.addEventListener(e.type, lastLook, false);
-    later(function () { window.removeEventListener(e.type, lastLook, false); }, 0);
+    window.addEventListener(e.type, lastLook);
+    later(function () { window.removeEventListener(e.type, lastLook); }, 0);
   }
 
   function onLinkActivation(e) {
