@@ -105,7 +105,9 @@ test('a page that cancels the click and opens the same address itself opens it o
     assert.deepEqual(external, [`${server.other}/landing.html?kind=share`]);
     const seen = await page.evaluate(() => ({ seen: window.seen, shared: window.__shared }));
     assert.deepEqual(seen, { seen: [{ id: 'share', type: 'click', defaultPrevented: true }], shared: null });
-    // Later calls of window.open with that address are the page's own again.
+    // Later calls of window.open with that address are the page's own again,
+    // once the click's dispatch is over (its timers have run).
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
     await page.evaluate((a) => window.open(a), `${server.other}/landing.html?kind=share`);
     await settle();
     assert.equal(external.length, 2);
