@@ -120,6 +120,9 @@ void BrowserWindow::navigate(std::string_view address) {
 
 void BrowserWindow::show(bool keepFocus) {
   gtk_widget_show_all(window_);
+  // A new window comes forward with the keyboard, as a browser's does, also
+  // where the program itself gave an earlier window the focus.
+  gtk_window_present(GTK_WINDOW(window_));
   if (keepFocus) gtk_widget_grab_focus(GTK_WIDGET(view()));
 }
 
