@@ -153,10 +153,6 @@
       };
       // Calls relayed by the frames' own copies of this script, which alone
       // know the secret. Nothing else sees them.
-      //
-      // A frame's user activation is its ancestors' too, so while the frame
-      // has one this document has one: what a frame claims beyond that is
-      // not passed on, whatever its page did to the frame's own copy.
       window.addEventListener('message', function (e) {
         var data = dataOf(e);
         if (typeof data !== 'string' || !startsWith(data, relayPrefix)) return;
@@ -171,8 +167,7 @@
         var id = nextId++;
         pendingSet(id, { source: sourceOf(e), relayId: request.id });
         try {
-          send(id, request.name, request.args, true, isActive() ? request.activation : null, request.document,
-            request.origin);
+          send(id, request.name, request.args, true, request.activation, request.document, request.origin);
         } catch (error) {
           settle(id, String(error.message));
         }

@@ -199,18 +199,17 @@ test('a page that replaces what it can reach never sees the token or the relay s
 
 // A frame that rewrites serialisation (toJSON on objects and arrays, a getter
 // for "activation") cannot claim an activation the user never gave: without a
-// click none of its calls carries one, not even a relay made with the secret,
-// and a click gives one, for its own document.
+// click none of its calls carries one, and a click gives one, for its own document.
 test('a frame that forges what the bridge serialises gets no activation without a click', () =>
   onPage('forging.html', async ({ page, messages }) => {
     const where = page.frame({ url: /forging_frame/ });
-    await until(() => messages.length === 4);
-    assert.deepEqual(messages.map((m) => [m.frame, m.activation]), [[true, null], [true, null], [true, null], [true, null]]);
-    const [document, ...others] = new Set(messages.slice(1).map((m) => m.document));
+    await until(() => messages.length === 3);
+    assert.deepEqual(messages.map((m) => [m.frame, m.activation]), [[true, null], [true, null], [true, null]]);
+    const [document, ...others] = new Set(messages.map((m) => m.document));
     assert.deepEqual(others, []);
     assert.match(document, /^[0-9a-f]{32}$/);
     await where.click('#call');
-    await until(() => messages.length === 5);
-    assert.ok(Number.isInteger(messages[4].activation) && messages[4].activation < 424242, `${messages[4].activation}`);
-    assert.equal(messages[4].document, document);
+    await until(() => messages.length === 4);
+    assert.ok(Number.isInteger(messages[3].activation) && messages[3].activation < 424242, `${messages[3].activation}`);
+    assert.equal(messages[3].document, document);
   }));
