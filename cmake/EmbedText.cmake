@@ -2,7 +2,8 @@
 #   extern const std::string_view <symbol>;  (namespace korvalinde)
 # regenerated whenever the file changes, so the file in the tree is what ships
 # (page scripts without their comment lines and indentation, written beside it
-# as <symbol>.js).
+# as <symbol>.js). @APPORIGIN@ in a page script becomes the application's
+# origin as a script string.
 set(_embed_script "${CMAKE_CURRENT_LIST_DIR}/EmbedTextRun.cmake")
 
 function(embed_text target file symbol)
@@ -11,8 +12,9 @@ function(embed_text target file symbol)
   add_custom_command(
     OUTPUT "${_out}"
     BYPRODUCTS "${CMAKE_CURRENT_BINARY_DIR}/${symbol}.js"
-    COMMAND "${CMAKE_COMMAND}" -DIN=${_abs} -DOUT=${_out} -DSYMBOL=${symbol} -P "${_embed_script}"
-    DEPENDS "${_abs}" "${_embed_script}"
+    COMMAND "${CMAKE_COMMAND}" -DIN=${_abs} -DOUT=${_out} -DSYMBOL=${symbol}
+            -DAPP_ORIGIN=${KORVALINDE_APP_ORIGIN} -P "${_embed_script}"
+    DEPENDS "${_abs}" "${_embed_script}" "${CMAKE_BINARY_DIR}/CMakeCache.txt"  # the origin is a setting
     COMMENT "Embedding ${file}"
     VERBATIM)
   target_sources(${target} PRIVATE "${_out}")

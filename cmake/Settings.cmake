@@ -36,6 +36,10 @@ else()
     "by a host name only: no port, path, query or fragment${_hint}.")
 endif()
 
+# The application's origin as a browser writes it: the address checked above
+# is scheme and host (and a development port), so only the case may differ.
+string(TOLOWER "${KORVALINDE_APP_ADDRESS}" KORVALINDE_APP_ORIGIN)
+
 if(NOT KORVALINDE_MAKER_DOMAIN MATCHES "^${_host}$" OR NOT KORVALINDE_MAKER_DOMAIN MATCHES "\\.")
   message(FATAL_ERROR "KORVALINDE_MAKER_DOMAIN is '${KORVALINDE_MAKER_DOMAIN}', but it must be a domain name such as example.org")
 endif()

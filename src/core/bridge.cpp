@@ -1,5 +1,6 @@
 #include "bridge.hpp"
 
+#include <algorithm>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,9 @@ std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json
 
 // json::parse without its filter callback: json::parse compiles nlohmann's
 // second, filtering parser in as well, even when it is given no filter (6 KB
-// of Korvalinde.exe). Same results, same error texts.
+// of Korvalinde.exe). Same results, same error texts. The lexer takes a NUL
+// byte for the end of the input: its callers refuse text holding one, which
+// would be read as the JSON in front of the NUL.
 json parseJson(std::string_view text, bool allowExceptions) {
   using Input = nlohmann::detail::iterator_input_adapter<const char*>;
   json result;
@@ -75,7 +78,7 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
 }
 
 std::optional<std::vector<Bridge::Call>> Bridge::parse(std::string_view message) const {
-  if (message.size() > kMaxBridgeMessageBytes) return std::nullopt;
+  if (message.size() > kMaxBridgeMessageBytes || message.find('\0') != std::string_view::npos) return std::nullopt;
   const json parsed = parseJson(message, /*allowExceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
   const json* token = member(parsed, "token", &json::is_string);
@@ -101,6 +104,7 @@ std::optional<Bridge::Call> Bridge::callOf(const nlohmann::json& parsed) {
     call.activation = activation->get<std::uint64_t>();
   }
   if (const json* document = member(parsed, "document", &json::is_string)) call.document = *document;
+  if (const json* origin = member(parsed, "origin", &json::is_string)) call.origin = *origin;
   return call;
 }
 
@@ -112,13 +116,15 @@ StringFunction* Bridge::findFunction(std::string_view name) {
 }
 
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
-  if (!call.frame && isApplicationOrigin(topLevelAddress)) return true;
+  if (!call.frame && isApplicationOrigin(topLevelAddress) && isApplicationOrigin(call.origin)) return true;
   if (!call.activation) return false;
-  for (auto& [document, used] : usedActivations_) {
-    if (document != call.document) continue;
-    if (*call.activation <= used) return false;
-    used = *call.activation;
-    return true;
+  // In order of their last call: the document forgotten first is the one
+  // that has not called for longest, never one that has just used an activation.
+  const auto seen = std::find_if(usedActivations_.begin(), usedActivations_.end(),
+                                 [&call](const auto& used) { return used.first == call.document; });
+  if (seen != usedActivations_.end()) {
+    if (*call.activation <= seen->second) return false;
+    usedActivations_.erase(seen);
   }
   usedActivations_.emplace_back(call.document, *call.activation);
   if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.erase(usedActivations_.begin());
@@ -130,6 +136,7 @@ Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddre
   if (!function) return rejected(call.id, kUnknownFunction);
   if (!mayCall(call, topLevelAddress)) return rejected(call.id, call.name + std::string{kNeedsUserActivation});
   std::string argument;
+  if (call.args.find('\0') != std::string::npos) return rejected(call.id, kNotJson);
   try {
     const json args = parseJson(call.args, /*allowExceptions=*/true);
     if (!args.is_array() || args.size() != 1) return rejected(call.id, kArgumentsMismatch);

@@ -1,13 +1,15 @@
 // Calls from page scripts to bound native functions, carried as JSON text.
 //
 // Page -> native (one string):
-//   {"token":"...","calls":[{"id":N,"name":"f","args":"[...]","frame":false,"activation":A,"document":"..."}, ...]}
+//   {"token":"...","calls":[{"id":N,"name":"f","args":"[...]","frame":false,"activation":A,"document":"...",
+//                            "origin":"..."}, ...]}
 //   A document has one message on its way at a time; the calls it makes
 //   meanwhile go together in the next, so a single call goes at once and a
 //   page that calls without end sends few messages. "args" is the JSON text of the argument array, decoded separately
 //   so that a bad argument still gets an answer for its call id. "frame" is true for a call a frame relayed through its
 //   top-level document; "activation" numbers the user's activation the call was made in (null: none in effect);
-//   "document" names the calling document.
+//   "document" names the calling document; "origin" is its origin, as its
+//   own location says, which no page can change.
 // Native -> page (text):  [[N, error], ...]
 //   the answers to the calls of one or more messages; error is null (the promise resolves
 //   with null) or a string (it is rejected with an Error of that text).
@@ -18,7 +20,9 @@
 // script (bridge.js) also holds the token; messages without it are ignored.
 //
 // Who may call: the web application itself, that is a top-level document of
-// the application's origin, always. Any other document (a frame, a page of
+// the application's origin, always: both the engine's sender address and the
+// document's own origin must be the application's (WebKitGTK reports every
+// window a page opened under its opener's address). Any other document (a frame, a page of
 // another origin in a window of the program) only while the user's activation
 // is in effect there, once per activation: so a link the user clicks in such
 // a document still opens, and nothing opens unasked.
@@ -55,6 +59,7 @@ class Bridge {
     bool frame = false;
     std::optional<std::uint64_t> activation;  // none: no user activation in effect
     std::string document;
+    std::string origin;  // of the calling document
   };
   // The calls of a message; nothing for a message to ignore: too large, not
   // JSON, a wrong token. A call without a usable id cannot be answered and is
@@ -81,6 +86,7 @@ class Bridge {
 
   static constexpr std::string_view kArgumentsMismatch = "function arguments mismatch";
   static constexpr std::string_view kUnknownFunction = "function not found";
+  static constexpr std::string_view kNotJson = "function arguments are not JSON";
   // Follows the function's name.
   static constexpr std::string_view kNeedsUserActivation =
       " refused: this page may call it only in answer to the user's click or key press";
@@ -94,7 +100,8 @@ class Bridge {
   std::string channelExpression_;
   std::string token_;
   std::string relaySecret_;  // between a frame's bridge script and its top-level document's
-  // The last activation used by each of the most recent calling documents.
+  // The last activation used by each of the documents that called most
+  // recently, the latest last.
   std::vector<std::pair<std::string, std::uint64_t>> usedActivations_;
   // A program binds a handful of functions: a list is all the lookup needs.
   std::vector<std::pair<std::string, StringFunction>> functions_;

@@ -63,12 +63,24 @@
       return activations > 0 && now() - lastInput < activationMs && isActive() ? activations : null;
     };
 
-    // Built by hand: JSON.stringify of an object would consult toJSON methods
-    // the page can define, with the token in reach.
-    var callText = function (id, fn, argsText, frame, activation, doc) {
+    // Built by hand, here and for a frame's relay: JSON.stringify of an
+    // object would consult toJSON methods the page can define, with the token
+    // in reach and every member open to rewriting. Of primitives it consults none.
+    var callText = function (id, fn, argsText, frame, activation, doc, origin) {
       return '{"id":' + id + ',"name":' + stringify(fn) + ',"args":' + stringify(argsText) + ',"frame":' +
         (frame ? 'true' : 'false') + ',"activation":' + (activation === null ? 'null' : stringify(activation)) +
-        ',"document":' + stringify(doc) + '}';
+        ',"document":' + stringify(doc) + ',"origin":' + stringify(origin) + '}';
+    };
+    // The document's origin, as its location says: a page cannot redefine
+    // what location holds, nor location itself.
+    var ownLocation = location;
+    var ownOrigin = function () { return String(ownLocation.origin); };
+    // What a relayed call must hold to be passed on.
+    var isInteger = Number.isInteger;
+    var isRelayRequest = function (r) {
+      return r !== null && typeof r === 'object' && typeof r.id === 'number' && typeof r.name === 'string' &&
+        typeof r.args === 'string' && typeof r.document === 'string' && typeof r.origin === 'string' &&
+        (r.activation === null || (isInteger(r.activation) && r.activation > 0));
     };
     var messageHead = '{"token":' + stringify(token) + ',"calls":[';
     var messageOverhead = messageHead.length + 2;  // ASCII: as many bytes as characters
@@ -128,8 +140,8 @@
         receiveAnswers(text);
         flush();
       });
-      send = function (id, fn, argsText, frame, activation, doc) {
-        var text = callText(id, fn, argsText, frame, activation, doc);
+      send = function (id, fn, argsText, frame, activation, doc, origin) {
+        var text = callText(id, fn, argsText, frame, activation, doc, origin);
         // A UTF-16 code unit takes at most 3 bytes of UTF-8: a small call's
         // size is that bound, only a large one is counted.
         var size = text.length * 3;
@@ -145,12 +157,17 @@
         var data = dataOf(e);
         if (typeof data !== 'string' || !startsWith(data, relayPrefix)) return;
         stopHere(e);
-        var request = parse(tail(data, relayPrefix.length));
-        var source = sourceOf(e);
-        var id = nextId++;
-        pendingSet(id, { source: source, relayId: request.id });
+        var request;
         try {
-          send(id, request.name, request.args, true, request.activation, request.document);
+          request = parse(tail(data, relayPrefix.length));
+        } catch (error) {
+          return;
+        }
+        if (!isRelayRequest(request)) return;
+        var id = nextId++;
+        pendingSet(id, { source: sourceOf(e), relayId: request.id });
+        try {
+          send(id, request.name, request.args, true, request.activation, request.document, request.origin);
         } catch (error) {
           settle(id, String(error.message));
         }
@@ -164,9 +181,8 @@
         sameOriginTop = typeof topWindow.location.href === 'string';
       } catch (error) {}
       var postToTop = sameOriginTop ? ownPost : call.bind(topWindow.postMessage);
-      send = function (id, fn, argsText, frame, activation, doc) {
-        var request = stringify({ id: id, name: fn, args: argsText, activation: activation, document: doc });
-        postToTop(topWindow, relayPrefix + request, '*');
+      send = function (id, fn, argsText, frame, activation, doc, origin) {
+        postToTop(topWindow, relayPrefix + callText(id, fn, argsText, true, activation, doc, origin), '*');
       };
       window.addEventListener('message', function (e) {
         if (sourceOf(e) !== topWindow) return;
@@ -185,7 +201,7 @@
           var id = nextId++;
           pendingSet(id, { resolve: resolve, reject: reject });
           try {
-            send(id, fn, argsText, !topLevel, currentActivation(), documentId);
+            send(id, fn, argsText, !topLevel, currentActivation(), documentId, ownOrigin());
           } catch (e) {
             pendingDelete(id);
             throw e;

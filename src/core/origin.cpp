@@ -44,11 +44,18 @@ bool isApplicationOrigin(std::string_view address, std::string_view application)
 
 bool isApplicationOrigin(std::string_view address) { return isApplicationOrigin(address, kApplicationAddress); }
 
-NewWindowRoute routeNewWindow(std::string_view address) {
+NewWindowRoute routeNewWindow(std::string_view address, bool userGesture) {
+  if (!userGesture) return NewWindowRoute::blocked;
   // A window opened empty (or as about:blank) is one the opener fills or
   // sends somewhere itself; it stays so that window.open returns it.
   if (address.empty() || address == "about:blank") return NewWindowRoute::stay;
   return isApplicationOrigin(address) ? NewWindowRoute::stay : NewWindowRoute::openExternally;
+}
+
+bool linkLeavesWindow(std::string_view address, std::string_view pageAddress) {
+  const auto origin = originOf(address);
+  if (!origin || (origin->rfind("http://", 0) != 0 && origin->rfind("https://", 0) != 0)) return false;
+  return !isApplicationOrigin(address) && origin != originOf(pageAddress);
 }
 
 }  // namespace korvalinde

@@ -24,7 +24,19 @@ bool isApplicationOrigin(std::string_view address);
 enum class NewWindowRoute {
   stay,            // opens in a window of the program: the application's origin, or about:blank to be scripted
   openExternally,  // goes to openExternal (which applies its own test); no window is made
+  blocked,         // nothing opens: the user did not ask for it
 };
-NewWindowRoute routeNewWindow(std::string_view address);
+// `userGesture`: the engine says the request came from the user's click or
+// key press. Browsers block the popups nobody asked for; the engines leave
+// that to the program (WebView2 switches its popup blocker off), so it is
+// decided here, for windows of the program and the desktop's alike.
+NewWindowRoute routeNewWindow(std::string_view address, bool userGesture);
+
+// True when a link the user clicked, which the engine is about to follow in
+// the window, leaves: an http or https address of neither the application's
+// origin nor the origin of the page at `pageAddress`. Such a link goes to
+// openExternal instead. For the links the page script cannot see (inside a
+// closed shadow root); redirects and script navigations are not links.
+bool linkLeavesWindow(std::string_view address, std::string_view pageAddress);
 
 }  // namespace korvalinde

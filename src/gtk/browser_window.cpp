@@ -40,14 +40,13 @@ const char* requestedAddress(WebKitNavigationAction* action) {
   return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 }
 
-// The address of a new window a page asked for leaves the application: it
-// goes to the desktop if the user asked for it, and no window is made. True
-// when that was the decision.
-bool sentOutside(WebKitNavigationAction* action, PageOpener& pages) {
+// Where a new window a page asked for goes; one that leaves the application
+// is handed to the desktop here. True when no window is to be made.
+bool keptFromWindow(WebKitNavigationAction* action, PageOpener& pages) {
   const char* uri = requestedAddress(action);
-  if (!uri || routeNewWindow(uri) == NewWindowRoute::stay) return false;
-  if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
-  return true;
+  const NewWindowRoute route = routeNewWindow(uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
+  if (route == NewWindowRoute::openExternally) pages.open(uri);
+  return route != NewWindowRoute::stay;
 }
 
 constexpr int kWait = 1;
@@ -87,6 +86,7 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   g_signal_connect(view(), "close", G_CALLBACK(onClose), this);
   g_signal_connect(view(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   g_signal_connect(view(), "load-failed", G_CALLBACK(onLoadFailed), nullptr);
+  g_signal_connect(view(), "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view(), "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
   // The messages above the page; the page takes the rest.
@@ -204,10 +204,12 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   PageOpener& pages = static_cast<BrowserWindow*>(self)->owner_.pages();
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && sentOutside(action, pages)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, pages)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<BrowserWindow*>(self)->noteLink(action);
+  // Asked for after noteLink: each request of the action may free the address before.
   const char* uri = requestedAddress(action);
   if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
   webkit_policy_decision_ignore(decision);
@@ -215,12 +217,38 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   return TRUE;
 }
 
+// A link the user clicked that the page script could not see (inside a
+// closed shadow root) and that leaves. WebKit asks the same for a frame's
+// navigations as for the window's and does not say which it is, so the link
+// is only noted here, until the next navigation is decided. Only the
+// window's own load reports its start (load-changed), at once after its
+// decision and before the window's address changes: a load that starts with
+// a link noted is that link's, and it is stopped there.
+void BrowserWindow::noteLink(WebKitNavigationAction* action) {
+  const char* uri = requestedAddress(action);
+  const char* page = webkit_web_view_get_uri(view());
+  const bool leaves = uri &&
+                      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                      webkit_navigation_action_is_user_gesture(action) &&
+                      !webkit_navigation_action_is_redirect(action) && linkLeavesWindow(uri, page ? page : "");
+  leavingLink_ = leaves ? uri : "";
+}
+
+void BrowserWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<BrowserWindow*>(self);
+  if (event != WEBKIT_LOAD_STARTED || window->leavingLink_.empty()) return;
+  std::string link;
+  link.swap(window->leavingLink_);
+  webkit_web_view_stop_loading(view);  // the page the window shows stays
+  window->owner_.pages().open(link);
+}
+
 // A window the page script could not see coming (window.open from a frame,
-// say): another origin goes to the desktop, the rest opens in the program.
-// Without a view WebKit drops the request silently.
+// say): another origin goes to the desktop, the rest opens in the program,
+// if the user asked for it. Without a view WebKit drops the request silently.
 GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
   WindowOwner& owner = static_cast<BrowserWindow*>(self)->owner_;
-  if (sentOutside(action, owner.pages())) return nullptr;
+  if (keptFromWindow(action, owner.pages())) return nullptr;
   WebKitWebView* popup = owner.openPopup(view);
   return popup ? GTK_WIDGET(popup) : nullptr;
 }

@@ -102,6 +102,8 @@ class BrowserWindow {
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  void noteLink(WebKitNavigationAction* action);
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
   static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
   static gboolean onWaitOver(gpointer self);
@@ -113,6 +115,7 @@ class BrowserWindow {
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
+  std::string leavingLink_;         // noted by noteLink, until the next navigation
   bool asked_ = false;              // askToClose() asked the page
   HangWatch hang_;
   guint waitOver_ = 0;  // the user chose to wait: asked again from here if still hung

@@ -165,13 +165,19 @@ void WebView2View::newWindowRequested(BrowserHost&, ICoreWebView2NewWindowReques
     return;
   }
   std::string address = u8(narrowView(uri.get()));
-  if (routeNewWindow(address) == NewWindowRoute::stay) {
+  // WebView2's popup blocker is off: the flag is how a popup nobody asked for
+  // is told apart. Unreadable, it counts as not asked for.
+  BOOL userInitiated = FALSE;
+  if (FAILED(args.get_IsUserInitiated(&userInitiated))) userInitiated = FALSE;
+  const NewWindowRoute route = routeNewWindow(address, userInitiated != FALSE);
+  if (route == NewWindowRoute::stay) {
     openPopup(args);
     return;
   }
+  ignoreFailure(args.put_Handled(TRUE));  // refused: WebView2 would open its own window; nothing better to do
+  if (route == NewWindowRoute::blocked) return;
   // Not the application's: the default browser gets it, from the message
   // loop (the shell may wait), and no window is made.
-  ignoreFailure(args.put_Handled(TRUE));  // refused: WebView2 would open its own window; nothing better to do
   externalOpens_.push_back(std::move(address));
   if (main_.handle()) PostMessageW(main_.handle(), kOpenExternally, 0, 0);
 }

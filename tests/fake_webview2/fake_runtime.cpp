@@ -18,8 +18,9 @@
 //   KORVALINDE_FAKE_WEBVIEW2_CALLS              lines "[key=value ...] name <JSON argument array>", posted by
 //                                               every page the program shows; source=ADDRESS: the sending
 //                                               document's address that the message reports (default: the
-//                                               page's own); frame=1, activation=N, document=ID: what the
-//                                               bind script says of a relayed call and the user's activation
+//                                               page's own); frame=1, activation=N, document=ID, origin=O:
+//                                               what the bind script says of a relayed call, the user's
+//                                               activation and its document's origin (default: the source)
 //   KORVALINDE_FAKE_WEBVIEW2_EVENTS             a file of events to raise, read while the
 //                                               program runs (raised_events.hpp)
 //   KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS   see navigation.hpp
@@ -230,6 +231,7 @@ std::vector<std::string> pageCalls() {
 // One page call of KORVALINDE_FAKE_WEBVIEW2_CALLS.
 struct PageCall {
   std::string source;  // empty: the navigated address
+  std::string origin;  // empty: the source's
   std::string fields;  // what the bind script adds after the token: ',"frame":true,...'
   std::string name;
   std::string args;
@@ -249,6 +251,8 @@ PageCall parsePageCall(const std::string& line) {
     const std::string value = word.substr(equals + 1);
     if (key == "source") {
       call.source = value;
+    } else if (key == "origin") {
+      call.origin = value;
     } else if (key == "frame") {
       call.fields += ",\"frame\":" + std::string{value == "1" ? "true" : "false"};
     } else if (key == "activation") {
@@ -266,9 +270,10 @@ PageCall parsePageCall(const std::string& line) {
 }
 
 // The message the bind script would send for `call`.
-std::string bridgeMessage(const PageCall& call, unsigned id, const std::string& token) {
+std::string bridgeMessage(const PageCall& call, unsigned id, const std::string& token, const std::string& origin) {
   return "{\"token\":" + jsonString(token) + ",\"calls\":[{\"id\":" + std::to_string(id) +
-         ",\"name\":" + jsonString(call.name) + ",\"args\":" + jsonString(call.args) + call.fields + "}]}";
+         ",\"name\":" + jsonString(call.name) + ",\"args\":" + jsonString(call.args) + call.fields +
+         ",\"origin\":" + jsonString(call.origin.empty() ? origin : call.origin) + "}]}";
 }
 
 void postPageMessage(WebView* self, std::string message, std::wstring source) {
@@ -314,8 +319,9 @@ void showPage(WebView* self, std::wstring address) {
   unsigned id = 1;
   for (const auto& line : pageCalls()) {
     const PageCall call = parsePageCall(line);
-    postPageMessage(self, bridgeMessage(call, id++, pageToken(self)),
-                    call.source.empty() ? self->source : wide(call.source));
+    std::wstring source = call.source.empty() ? self->source : wide(call.source);
+    std::string message = bridgeMessage(call, id++, pageToken(self), utf8(source.c_str()));
+    postPageMessage(self, std::move(message), std::move(source));
   }
 }
 

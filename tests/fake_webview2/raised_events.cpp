@@ -90,6 +90,7 @@ struct NewWindowArgs {
   WindowFeatures* features = nullptr;
   Object* newWindow = nullptr;  // the program's web view, borrowed as the runtime would keep it
   BOOL handled = FALSE;
+  BOOL userInitiated = TRUE;
   Deferral* deferral = nullptr;
   bool settled = false;
 };
@@ -156,10 +157,10 @@ HRESULT STDMETHODCALLTYPE argsGetHandled(NewWindowArgs* self, BOOL* handled) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE argsGetIsUserInitiated(NewWindowArgs*, BOOL* value) {
+HRESULT STDMETHODCALLTYPE argsGetIsUserInitiated(NewWindowArgs* self, BOOL* value) {
   Entry("get_IsUserInitiated").write();
   if (value == nullptr) return E_POINTER;
-  *value = TRUE;
+  *value = self->userInitiated;
   return S_OK;
 }
 
@@ -189,7 +190,7 @@ HRESULT STDMETHODCALLTYPE argsGetWindowFeatures(NewWindowArgs* self, void** feat
   return S_OK;
 }
 
-void raiseNewWindow(Object* opener, std::wstring uri, UINT32 width, UINT32 height) {
+void raiseNewWindow(Object* opener, std::wstring uri, UINT32 width, UINT32 height, BOOL userInitiated) {
   static const Table table = [] {
     auto t = baseTable<countOf(kNewWindowArgsSlots)>();
     setSlot(t, 3, &argsGetUri);
@@ -206,6 +207,7 @@ void raiseNewWindow(Object* opener, std::wstring uri, UINT32 width, UINT32 heigh
       make<NewWindowArgs>(table, "ICoreWebView2NewWindowRequestedEventArgs", kNewWindowArgsSlots, kNewWindowArgsIid);
   args->opener = opener;
   args->uri = std::move(uri);
+  args->userInitiated = userInitiated;
   args->features = newWindowFeatures();
   args->features->base.references = 0;  // the runtime's own until the program asks for it
   args->features->hasSize = width > 0 && height > 0;
@@ -304,10 +306,16 @@ void raiseLine(const std::string& line) {
   Object* webView = webViews.front();
   if (event == "newWindow") {
     std::string uri;
-    UINT32 width = 0;
-    UINT32 height = 0;
-    words >> uri >> width >> height;
-    raiseNewWindow(webView, wide(uri), width, height);
+    words >> uri;
+    std::vector<std::string> rest;
+    for (std::string word; words >> word;) rest.push_back(word);
+    // A script's window.open on a timer, a form submitted by script: WebView2 says so.
+    const BOOL userInitiated = rest.empty() || rest.back() != "unasked";
+    if (!userInitiated) rest.pop_back();
+    const auto size = [&rest](std::size_t i) {
+      return i < rest.size() ? static_cast<UINT32>(std::stoul(rest[i])) : 0u;
+    };
+    raiseNewWindow(webView, wide(uri), size(0), size(1), userInitiated);
   } else if (event == "closeRequest") {
     raiseCloseRequest(webView);
   } else if (event == "processFailed") {

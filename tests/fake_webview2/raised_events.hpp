@@ -2,7 +2,9 @@
 // KORVALINDE_FAKE_WEBVIEW2_EVENTS is read from the program's message loop
 // while it runs, and each new line raises one event on the browsers of the
 // log ("view" n: the n-th controller made):
-//   newWindow <view> <address> [<width> <height>]  NewWindowRequested, as window.open asks
+//   newWindow <view> <address> [<width> <height>] [unasked]
+//                                                  NewWindowRequested, as window.open asks;
+//                                                  IsUserInitiated FALSE with "unasked"
 //   closeRequest <view>                            WindowCloseRequested (window.close(); also
 //                                                  raised in the main browser until the user
 //                                                  navigates, WebView2Feedback #2573)

@@ -100,6 +100,7 @@ test('each call says whether it comes from a frame and the activation it was mad
       assert.equal(m.name, 'klOpenExternal');
       assert.equal(m.frame, c.frame);
       assert.match(m.document, /^[0-9a-f]{32}$/);
+      assert.equal(m.origin, await where.evaluate(() => location.origin));
       if (c.clicked) assert.ok(Number.isInteger(m.activation) && m.activation > 0, `activation ${m.activation}`);
       else assert.equal(m.activation, null);
       // The answer reaches the calling document, relayed back to a frame.
@@ -194,4 +195,21 @@ test('a page that replaces what it can reach never sees the token or the relay s
     assert.ok(seen.length > 0, 'the replacements saw nothing at all');
     assert.ok(!seen.includes(TOKEN), 'the token passed through the page');
     assert.ok(!seen.includes(RELAY), 'the relay secret passed through the page');
+  }));
+
+// A frame that rewrites serialisation (toJSON on objects and arrays, a getter
+// for "activation") cannot claim an activation the user never gave: without a
+// click none of its calls carries one, and a click gives one, for its own document.
+test('a frame that forges what the bridge serialises gets no activation without a click', () =>
+  onPage('forging.html', async ({ page, messages }) => {
+    const where = page.frame({ url: /forging_frame/ });
+    await until(() => messages.length === 3);
+    assert.deepEqual(messages.map((m) => [m.frame, m.activation]), [[true, null], [true, null], [true, null]]);
+    const [document, ...others] = new Set(messages.map((m) => m.document));
+    assert.deepEqual(others, []);
+    assert.match(document, /^[0-9a-f]{32}$/);
+    await where.click('#call');
+    await until(() => messages.length === 4);
+    assert.ok(Number.isInteger(messages[3].activation) && messages[3].activation < 424242, `${messages[3].activation}`);
+    assert.equal(messages[3].document, document);
   }));

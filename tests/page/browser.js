@@ -7,6 +7,9 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 
 const scriptPath = path.resolve(__dirname, '../../src/core/link_routing.js');
+// The script as the build fills it in, with `appOrigin` as the application's origin.
+const routingScript = (appOrigin) =>
+  fs.readFileSync(scriptPath, 'utf8').replaceAll('@APPORIGIN@', JSON.stringify(appOrigin));
 
 // Marks the end of a batch of calls: the page's calls reach the recorder in
 // the order they were made, so once this one arrives all earlier ones have.
@@ -56,8 +59,9 @@ function openSpy() {
 }
 
 // A browser context with the native function's stand-in and, unless
-// withScript is false, the routing script as every document's first script.
-async function openContext(browser, { withScript = true, withSpy = false, reject = false } = {}) {
+// withScript is false, the routing script for the application at appOrigin
+// as every document's first script.
+async function openContext(browser, { appOrigin, withScript = true, withSpy = false, reject = false } = {}) {
   const context = await browser.newContext();
   const external = [];
   const errors = [];
@@ -72,7 +76,7 @@ async function openContext(browser, { withScript = true, withSpy = false, reject
     return null;
   });
   if (withSpy) await context.addInitScript(openSpy);
-  if (withScript) await context.addInitScript({ path: scriptPath });
+  if (withScript) await context.addInitScript({ content: routingScript(appOrigin) });
   const page = await context.newPage();
   page.on('pageerror', (error) => errors.push(error.message));
   const settle = async () => {
@@ -83,4 +87,4 @@ async function openContext(browser, { withScript = true, withSpy = false, reject
   return { context, page, external, errors, settle };
 }
 
-module.exports = { launchBrowser, openContext, scriptPath };
+module.exports = { launchBrowser, openContext, routingScript };

@@ -4,7 +4,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startServer } = require('./server.js');
-const { launchBrowser, openContext, scriptPath } = require('./browser.js');
+const { launchBrowser, openContext, routingScript } = require('./browser.js');
 
 let server;
 let browser;
@@ -22,10 +22,10 @@ after(async () => {
 // Opens the links fixture in a fresh context; closes it after fn, and fails
 // the case on any error the page reported (a throwing listener, an unhandled
 // rejection of a klOpenExternal promise).
-async function onLinksPage(options, fn, fixture = 'links.html') {
-  const tab = await openContext(browser, options);
+async function onLinksPage(options, fn, fixture = 'links.html', origin = server.home) {
+  const tab = await openContext(browser, { appOrigin: server.home, ...options });
   try {
-    await tab.page.goto(`${server.home}/${fixture}`);
+    await tab.page.goto(`${origin}/${fixture}`);
     await fn(tab);
     await tab.settle();
     assert.deepEqual(tab.errors, []);
@@ -105,7 +105,9 @@ test('a page that cancels the click and opens the same address itself opens it o
     assert.deepEqual(external, [`${server.other}/landing.html?kind=share`]);
     const seen = await page.evaluate(() => ({ seen: window.seen, shared: window.__shared }));
     assert.deepEqual(seen, { seen: [{ id: 'share', type: 'click', defaultPrevented: true }], shared: null });
-    // Later calls of window.open with that address are the page's own again.
+    // Later calls of window.open with that address are the page's own again,
+    // once the click's dispatch is over (its timers have run).
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
     await page.evaluate((a) => window.open(a), `${server.other}/landing.html?kind=share`);
     await settle();
     assert.equal(external.length, 2);
@@ -238,7 +240,7 @@ test('the script adds no globals besides replacing window.open', async () => {
       nativeOpen: Function.prototype.toString.call(window.open).includes('[native code]'),
     }));
     const before = await globals();
-    await page.addScriptTag({ path: scriptPath });
+    await page.addScriptTag({ content: routingScript(server.home) });
     const after = await globals();
     assert.deepEqual(after.names, before.names);
     assert.equal(before.nativeOpen, true);
@@ -248,3 +250,89 @@ test('the script adds no globals besides replacing window.open', async () => {
     await tab.context.close();
   }
 });
+
+// The page's own origin and the application's stay; only a third leaves.
+test('on a page of another origin, links to the application and to its own origin stay', async (t) => {
+  const cases = [
+    { name: 'back to the application', link: '#to-app', to: () => `${server.home}/landing.html?via=back-to-app` },
+    { name: 'its own origin', link: '#to-own', to: () => `${server.other}/landing.html?via=own` },
+    { name: 'a third origin', link: '#to-third', to: () => `http://127.0.0.2:${server.port}/landing.html?via=third`,
+      leaves: true },
+    { name: 'window.open of the application', open: () => `${server.home}/landing.html?via=open-app` },
+    { name: 'window.open of a third origin', open: () => `http://127.0.0.2:${server.port}/x`, leaves: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({ withSpy: true }, async ({ page, external, settle }) => {
+      const address = (c.to || c.open)();
+      if (c.open) {
+        await page.evaluate((a) => { window.open(a); }, address);
+      } else if (c.leaves) {
+        await page.click(c.link);
+      } else {
+        await Promise.all([page.waitForURL(address), page.click(c.link)]);
+      }
+      await settle();
+      assert.deepEqual(external, c.leaves ? [address] : []);
+      if (c.open) {
+        const open0 = await page.evaluate(() => window.__open0Calls.map((call) => call.args[0]));
+        assert.deepEqual(open0, c.leaves ? [] : [address]);
+      } else if (c.leaves) {
+        assert.equal(page.url(), `${server.other}/foreign.html`);
+      }
+    }, 'foreign.html', server.other));
+  }
+});
+
+// The page's own click handlers have the last word on where a link goes;
+// the script judges the address they leave, unless they cancel the click.
+test("a link is judged again once the page's own click handlers have run", async (t) => {
+  const cases = [
+    { name: 'a handler swaps in another site', link: '#rewritten',
+      external: [`${server.other}/landing.html?via=rewritten`] },
+    { name: 'a handler swaps and cancels', link: '#rewritten-cancelled', external: [] },
+    { name: 'a handler sends the window itself', link: '#scripted', external: [],
+      lands: `${server.other}/landing.html?via=scripted` },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({}, async ({ page, context, external, settle }) => {
+      if (c.lands) {
+        await Promise.all([page.waitForURL(c.lands), page.click(c.link)]);
+      } else {
+        await page.click(c.link);
+        await settle();
+        assert.equal(page.url(), `${server.home}/late.html`);
+      }
+      await settle();
+      assert.deepEqual(external, c.external);
+      assert.equal(context.pages().length, 1);
+      assert.deepEqual(requestsFor(`${server.home}/landing.html?via=first`), []);
+    }, 'late.html'));
+  }
+});
+
+// A frame's link that takes the whole window elsewhere leaves like any other,
+// even to the frame's own site; to the application, or in the frame, it stays.
+test('in a frame of another origin, a link aimed at the whole window leaves unless it goes to the application',
+  async (t) => {
+    const cases = [
+      { name: "target _top, the frame's own site", link: '#top', external: (o) => [`${o.other}/landing.html?via=top`] },
+      { name: 'target _parent', link: '#parent', external: (o) => [`${o.other}/landing.html?via=parent`] },
+      { name: 'target _top, the application', link: '#app-top', top: (o) => `${o.home}/landing.html?via=app-top` },
+      { name: 'in the frame itself', link: '#self', frame: (o) => `${o.other}/landing.html?via=self` },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
+        const frame = page.frame({ url: /top_frame/ });
+        if (c.top) {
+          await Promise.all([page.waitForURL(c.top(server)), frame.click(c.link)]);
+        } else if (c.frame) {
+          await Promise.all([frame.waitForURL(c.frame(server)), frame.click(c.link)]);
+        } else {
+          await frame.click(c.link);
+        }
+        await settle();
+        assert.deepEqual(external, c.external ? c.external(server) : []);
+        if (!c.top) assert.equal(page.url(), `${server.home}/top.html`);
+      }, 'top.html'));
+    }
+  });

@@ -28,7 +28,9 @@ class BridgeTest : public ::testing::Test {
   std::string message(std::uint64_t id, const json& args, std::string_view name = "klOpenExternal") const {
     return withToken({{"id", id}, {"name", name}, {"args", args.dump()}});
   }
-  std::string withToken(const json& call) const {
+  // A call of the application's own document unless it says otherwise.
+  std::string withToken(json call) const {
+    if (call.is_object() && !call.contains("origin")) call["origin"] = kApplicationAddress;
     return json{{"token", token}, {"calls", json::array({call})}}.dump();
   }
 
@@ -69,6 +71,10 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
        "string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
       {"args not JSON", withToken({{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}}),
        "[json.exception.parse_error.101]"},
+      // Read only up to the NUL, this would be ["x"].
+      {"args with a NUL and more after the JSON",
+       withToken({{"id", 11}, {"name", "klOpenExternal"}, {"args", std::string{"[\"x\"]\0]", 7}}}),
+       "function arguments are not JSON"},
       {"function throws", message(10, {"throw"}), "kapot"},
   };
   for (const auto& c : cases) {
@@ -84,12 +90,14 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
 // Calls made while a message was on its way arrive together; each gets its
 // own answer, in order, and one that cannot be answered is left out.
 TEST_F(BridgeTest, AnswersEveryCallOfAMessageInOrder) {
-  const json message = {{"token", token},
-                        {"calls",
-                         {{{"id", 3}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/1"])"}},
-                          {{"id", 4}, {"name", "klOpenExternal"}, {"args", "[]"}},
-                          {{"name", "klOpenExternal"}, {"args", R"(["https://e.org/no-id"])"}},
-                          {{"id", 5}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/2"])"}}}}};
+  const std::string app{kApplicationAddress};
+  const json message = {
+      {"token", token},
+      {"calls",
+       {{{"id", 3}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/1"])"}, {"origin", app}},
+        {{"id", 4}, {"name", "klOpenExternal"}, {"args", "[]"}, {"origin", app}},
+        {{"name", "klOpenExternal"}, {"args", R"(["https://e.org/no-id"])"}, {"origin", app}},
+        {{"id", 5}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/2"])"}, {"origin", app}}}}};
   EXPECT_EQ(bridge.handle(message.dump(), kApplicationAddress),
             (std::vector<Bridge::Answer>{
                 {3, std::nullopt}, {4, std::string{Bridge::kArgumentsMismatch}}, {5, std::nullopt}}));
@@ -124,6 +132,8 @@ TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
       {"the token inside the call", json{{"calls", {{{"token", token}, {"id", 1}}}}}.dump()},
       {"too large", message(1, {std::string(kMaxBridgeMessageBytes, 'a')})},
       {"truncated", valid.substr(0, valid.size() - 1)},
+      {"NUL and junk after the message", valid + std::string{"\0junk", 5}},
+      {"NUL inside the message", valid.substr(0, 10) + std::string{"\0", 1} + valid.substr(10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -145,6 +155,7 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     std::optional<std::uint64_t> activation;
     const char* document;
     bool honoured;
+    std::string origin = "";  // the document's own; none given: the sender's
   } steps[] = {
       {"the application, no activation", app + "/inbox?id=4", false, std::nullopt, "app", true},
       {"the application again, still none", app, false, std::nullopt, "app", true},
@@ -161,6 +172,11 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
       {"another frame, its own activation 1", app, true, 1, "other frame", true},
       {"sender unknown", "", false, std::nullopt, "unknown", false},
       {"a look-alike host", "https://127.0.0.2/", false, std::nullopt, "look-alike", false},
+      // WebKitGTK gives the messages of a window the application opened the
+      // opener's address, also once that window's page has moved elsewhere.
+      {"another origin under the application's address", app, false, std::nullopt, "moved", false, foreign},
+      {"the same with an activation", app, false, 1, "moved", true, foreign},
+      {"no origin of its own", app, false, std::nullopt, "no origin", false, "none"},
   };
   std::uint64_t id = 100;
   for (const auto& step : steps) {
@@ -170,10 +186,43 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     call["frame"] = step.frame;
     call["activation"] = step.activation ? json(*step.activation) : json(nullptr);
     call["document"] = step.document;
+    if (step.origin == "none") {
+      call.erase("origin");
+    } else {
+      call["origin"] = step.origin.empty() ? step.sender : step.origin;
+    }
     const std::size_t before = calls.size();
     EXPECT_EQ(bridge.handle(m.dump(), step.sender),
               (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
     EXPECT_EQ(calls.size(), before + (step.honoured ? 1 : 0));
+  }
+}
+
+// A document keeps its place among the remembered ones by calling: after
+// any number of other documents, its last activation is still used up.
+TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
+  std::uint64_t id = 0;
+  const auto call = [&](const std::string& document, std::uint64_t activation) {
+    json m = json::parse(message(++id, {"https://e.org/x"}));
+    m["calls"][0].update({{"frame", true}, {"activation", activation}, {"document", document}});
+    return !bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value();
+  };
+  const struct {
+    const char* label;
+    std::size_t othersBefore;  // other documents that call first, one activation each
+    std::uint64_t activation;
+    bool honoured;
+  } steps[] = {
+      {"the document's first activation", 0, 1, true},
+      {"its next, after all but one of the remembered others", kTrackedCallingDocuments - 1, 2, true},
+      {"that one again, after as many more", kTrackedCallingDocuments - 1, 2, false},
+      {"its next", 0, 3, true},
+  };
+  std::size_t others = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.label);
+    for (std::size_t i = 0; i < step.othersBefore; ++i) ASSERT_TRUE(call("other " + std::to_string(++others), 1));
+    EXPECT_EQ(call("kept", step.activation), step.honoured);
   }
 }
 

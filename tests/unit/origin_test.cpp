@@ -51,15 +51,49 @@ TEST(Origin, ApplicationOriginNeedsSchemeHostAndPortAlike) {
   EXPECT_FALSE(isApplicationOrigin("about:blank", app));
 }
 
-TEST(Origin, NewWindowsOfTheApplicationOrEmptyStayOthersGoOutside) {
+TEST(Origin, NewWindowsOpenOnlyWhenTheUserAskedTheApplicationsInTheProgramOthersOutside) {
   const std::string app{kApplicationAddress};
-  EXPECT_EQ(routeNewWindow(""), NewWindowRoute::stay);
-  EXPECT_EQ(routeNewWindow("about:blank"), NewWindowRoute::stay);
-  EXPECT_EQ(routeNewWindow(app + "/compose"), NewWindowRoute::stay);
-  EXPECT_EQ(routeNewWindow("https://other.example/"), NewWindowRoute::openExternally);
-  EXPECT_EQ(routeNewWindow("mailto:a@example.org"), NewWindowRoute::openExternally);
-  EXPECT_EQ(routeNewWindow("about:srcdoc"), NewWindowRoute::openExternally);
-  EXPECT_EQ(routeNewWindow("javascript:alert(1)"), NewWindowRoute::openExternally);
+  const struct {
+    std::string address;
+    NewWindowRoute withGesture;
+  } cases[] = {
+      {"", NewWindowRoute::stay},
+      {"about:blank", NewWindowRoute::stay},
+      {app + "/compose", NewWindowRoute::stay},
+      {"https://other.example/", NewWindowRoute::openExternally},
+      {"mailto:a@example.org", NewWindowRoute::openExternally},
+      {"about:srcdoc", NewWindowRoute::openExternally},
+      {"javascript:alert(1)", NewWindowRoute::openExternally},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(routeNewWindow(c.address, true), c.withGesture);
+    EXPECT_EQ(routeNewWindow(c.address, false), NewWindowRoute::blocked);
+  }
+}
+
+TEST(Origin, AClickedLinkLeavesOnlyForNeitherTheApplicationNorThePagesOwnOrigin) {
+  const std::string app{kApplicationAddress};
+  const std::string signIn = "https://sign-in.example/login";
+  const struct {
+    std::string address;
+    std::string page;
+    bool leaves;
+  } cases[] = {
+      {"https://other.example/x", app + "/inbox", true},
+      {"http://other.example/x", app + "/inbox", true},
+      {app + "/settings", app + "/inbox", false},
+      {app + "/", signIn, false},                       // back to the application from another site
+      {"https://sign-in.example/help", signIn, false},  // that site's own link
+      {"https://third.example/", signIn, true},
+      {"mailto:a@example.org", app, false},  // not the engine's to show: its own handling
+      {"about:blank", app, false},
+      {"https://other.example/", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address + " on " + c.page);
+    EXPECT_EQ(linkLeavesWindow(c.address, c.page), c.leaves);
+  }
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if path == "/command":
             self._send(200, self.server.command.encode(), content_type="text/plain")
             return
+        if path == "/redirect":  # to the address in "to"
+            target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", ["/"])[0]
+            self._send(302, headers=[("Location", target)])
+            return
         if path in self.server.downloads:
             name, body, *cut = self.server.downloads[path]
             attachment = [("Content-Disposition", f'attachment; filename="{name}"')]
@@ -527,6 +531,23 @@ class Workspace:
         if self.display:
             self.display.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ClickRun:
+    """For a test class whose page reports "beacon-N" for the N-th click on
+    its beacon (cls.cases["beacon"]): what the desktop was asked to open, and
+    whether the main window still shows the application."""
+
+    beacons = 0
+
+    def opened(self):
+        return self.workspace.recorder.calls()
+
+    def still_on_the_application(self):
+        type(self).beacons += 1
+        self.program.click(self.cases["beacon"], window=self.program.window)
+        beacon = self.server.wait_report(f"beacon-{type(self).beacons}")
+        self.assertEqual(beacon["href"], f"{APP_ADDRESS}/")
 
 
 def class_workspace(test_class, home):

@@ -26,22 +26,12 @@ CASES = [
 ]
 
 
-class RoutingRun(unittest.TestCase):
+class RoutingRun(h.ClickRun, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.workspace, cls.server, cls.program = h.start_run(cls, "routing.html")
         cls.program.wait_window()
         cls.cases = cls.server.wait_report("ready")["cases"]
-        cls.beacons = 0
-
-    def opened(self):
-        return self.workspace.recorder.calls()
-
-    def still_on_the_application(self):
-        self.beacons += 1
-        self.program.click(self.cases["beacon"])
-        beacon = self.server.wait_report(f"beacon-{self.beacons}")
-        self.assertEqual(beacon["href"], f"{h.APP_ADDRESS}/")
 
     def test_each_case_opens_its_address_once_and_the_window_stays(self):
         for name, button, expected in CASES:

@@ -168,6 +168,30 @@ class BrowserEvents(WineTestCase):
         self.assertEqual(len(named(log, "CreateCoreWebView2Controller")), 1)
         self.assertEqual(len(self.windowsMade(run)), 1)
 
+    def test_only_the_windows_the_user_asked_for_open(self):
+        """WebView2 leaves popup blocking to the host (IsUserInitiated, L:
+        icorewebview2newwindowrequestedeventargs): a window.open on a timer or
+        a form submitted by script opens nothing, in the program or outside."""
+        run = self.begin("asked")
+        self.started(run)
+        elsewhere = "https://elsewhere.example/ad"
+        # (address, asked by the user?, what comes of it: "outside", "window" or None)
+        cases = [(elsewhere + "?asked", True, "outside"), (elsewhere, False, None),
+                 (APP_ADDRESS + "/compose", True, "window"), (APP_ADDRESS + "/spam", False, None),
+                 ("about:blank", True, "window"), ("about:blank", False, None)]
+        for n, (address, asked, _) in enumerate(cases, 1):  # one at a time: each settles in order
+            self.raiseEvent(run, f"newWindow 1 {address}" + ("" if asked else " unasked"))
+            waitFor(lambda: len(named(run.fake(), "newWindowSettled")) == n, 30, f"{address} settled")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        settled = named(log, "newWindowSettled")
+        self.assertEqual([(e["uri"], e["handled"], e["newWindow"] != 0) for e in settled],
+                         [(address, 1, outcome == "window") for address, _, outcome in cases])
+        self.assertEqual([c.string(2) for c in run.calls("ShellExecuteW")], [elsewhere + "?asked"])
+        self.assertEqual(len(named(log, "put_NewWindow")), 2)
+        self.assertEqual(len(self.windowsMade(run)), 3)
+        self.assertEqual(len(named(log, "get_IsUserInitiated")), len(cases))
+
     def test_crashed_browsers_come_back_three_times_then_the_program_ends(self):
         run = self.begin("crashes", KORVALINDE_FAKE_WEBVIEW2_CALLS=PAGE_CALLS)
         self.started(run)

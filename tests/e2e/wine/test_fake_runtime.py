@@ -129,6 +129,8 @@ class FakeRuntime(WineTestCase):
             ('frame=1 document=f1 klOpenExternal ["https://example.org/frame-unasked"]', False),
             ('frame=1 activation=4 document=f1 klOpenExternal ["https://example.org/frame-clicked"]', True),
             ('klOpenExternal ["https://example.org/application"]', True),
+            # The document's own origin (what its location says) must be the application's too.
+            ('origin=https://sign-in.example.org klOpenExternal ["https://example.org/moved"]', False),
         ]
         run = self.start("trust", prepare=lambda prefix: prefix.registerRuntime(),
                          extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": "\n".join(line for line, _ in calls)})
