@@ -25,6 +25,11 @@ class Draft:
         self.ready = self.server.wait_report("ready")
 
     def type_draft(self, rects, window, text):
+        # Keys go to the window that has the keyboard: a new window has it
+        # once it is shown, a moment after it exists.
+        display = self.workspace.display
+        h.wait_for(lambda: display.run("xdotool", "getwindowfocus").strip() == str(int(window)),
+                   what="the window to have the keyboard")
         self.program.click(rects["draft"], window=window)
         self.workspace.display.run("xdotool", "type", "--delay", "20", text)
         h.wait_for(lambda: any(r.get("value") == text for r in self.server.reports_of("draft")), what="the draft typed")
