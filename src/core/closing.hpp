@@ -21,6 +21,14 @@ class CloseRound {
     waiting_ = std::move(windows);
     return asking();
   }
+  // The user closed `window`. A window a page opened asks only its own page;
+  // the main window asks the open `popups` first, then itself, as a new
+  // round. The window to ask first.
+  Window* userClosed(Window* window, Window* main, std::vector<Window*> popups) {
+    if (window != main) return window;
+    popups.push_back(main);
+    return begin(std::move(popups));
+  }
   // The window whose page is being asked now, or null.
   Window* asking() const { return waiting_.empty() ? nullptr : waiting_.front(); }
   // `window` is closing or gone (its page agreed, or it closed some other

@@ -227,16 +227,11 @@ class GtkView final : public View, private WindowOwner {
   // popup alone asks only its own. A second close while a page still asks
   // asks again: it never closes the window at once.
   void closeAsked(BrowserWindow& window) override {
-    if (&window != main_.get()) {
-      askToClose(&window);
-      return;
-    }
-    std::vector<BrowserWindow*> windows;
+    std::vector<BrowserWindow*> open;
     for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
-      if (popup->open()) windows.push_back(popup.get());
+      if (popup->open()) open.push_back(popup.get());
     }
-    windows.push_back(main_.get());
-    askToClose(closing_.begin(std::move(windows)));
+    askToClose(closing_.userClosed(&window, main_.get(), std::move(open)));
   }
 
   static void askToClose(BrowserWindow* window) {

@@ -248,16 +248,11 @@ void WebView2View::answer(Popup& popup, ICoreWebView2* webView) {
 // popup alone asks only its own. A second close while a page still asks
 // asks again: it never closes the window at once.
 void WebView2View::closeRequested(BrowserWindow& window) {
-  if (&window != &main_) {
-    askToClose(&window);
-    return;
-  }
-  std::vector<BrowserWindow*> windows;
+  std::vector<BrowserWindow*> open;
   for (Popup& popup : popups_) {
-    if (popup.window->handle()) windows.push_back(popup.window.get());
+    if (popup.window->handle()) open.push_back(popup.window.get());
   }
-  windows.push_back(&main_);
-  askToClose(closing_.begin(std::move(windows)));
+  askToClose(closing_.userClosed(&window, &main_, std::move(open)));
 }
 
 void WebView2View::askToClose(BrowserWindow* window) {

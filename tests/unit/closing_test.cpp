@@ -18,6 +18,17 @@ TEST(CloseRound, AsksEachWindowInTurnAndEndsWithTheLast) {
   EXPECT_FALSE(round.waiting());
 }
 
+TEST(CloseRound, TheMainWindowAsksThePopupsFirstAPopupOnlyItself) {
+  Window popup, second, main;
+  CloseRound<Window> round;
+  EXPECT_EQ(round.userClosed(&second, &main, {&popup, &second}), &second);
+  EXPECT_FALSE(round.waiting());  // no round: only its own page is asked
+  EXPECT_EQ(round.userClosed(&main, &main, {&popup, &second}), &popup);
+  EXPECT_EQ(round.closed(&popup), &second);
+  EXPECT_EQ(round.closed(&second), &main);
+  EXPECT_EQ(round.userClosed(&main, &main, {}), &main);
+}
+
 TEST(CloseRound, AUserWhoStaysKeepsTheRestOpenUntilTheNextClose) {
   Window popup, second, main;
   CloseRound<Window> round;
