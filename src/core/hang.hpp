@@ -5,6 +5,7 @@
 // its report while the page stays hung and says nothing when it answers
 // again, so there the reports stopping is the page answering again.
 #pragma once
+#include <algorithm>
 #include <chrono>
 
 #include "constants.hpp"
@@ -19,7 +20,9 @@ class HangWatch {
   // be shown now (it is not already, and the user did not choose to wait a
   // short while ago).
   bool unresponsive(Clock::time_point at) {
-    if (reported_) interval_ = at - last_;
+    // The longest gap of this hang: a report the system held back can come
+    // right before the next one, and that short gap is not the engine's pace.
+    if (reported_) interval_ = std::max(interval_, at - last_);
     reported_ = true;
     last_ = at;
     if (asking_ || at < waitUntil_) return false;
@@ -37,11 +40,12 @@ class HangWatch {
   bool hung() const { return reported_; }
   bool asking() const { return asking_; }
   // Where reports repeat while the page is hung: the page answers again
-  // once none came for longer than the engine waits between two of them.
+  // once none came for twice as long as the engine waits between two of
+  // them (a busy system, one cause of a hang, also delays the reports).
   Clock::duration repeatsWithin() const {
     const Clock::duration interval =
         interval_ > Clock::duration::zero() ? interval_ : Clock::duration{kUnresponsiveRepeatGuess};
-    return interval + interval / 2;
+    return 2 * interval;
   }
   bool reportsStopped(Clock::time_point at) const { return reported_ && at - last_ > repeatsWithin(); }
 
@@ -49,7 +53,7 @@ class HangWatch {
   bool reported_ = false;
   bool asking_ = false;
   Clock::time_point last_{};
-  Clock::duration interval_ = Clock::duration::zero();  // between the last two reports
+  Clock::duration interval_ = Clock::duration::zero();  // the longest between two reports
   Clock::time_point waitUntil_{};
 };
 

@@ -6,7 +6,10 @@ namespace korvalinde {
 namespace {
 
 using std::chrono::seconds;
-HangWatch::Clock::time_point at(int s) { return HangWatch::Clock::time_point{} + seconds(s); }
+HangWatch::Clock::time_point at(double s) {
+  return HangWatch::Clock::time_point{} +
+         std::chrono::duration_cast<HangWatch::Clock::duration>(std::chrono::duration<double>(s));
+}
 
 TEST(HangWatch, RepeatedReportsAskOnceAndTheAnswerComesBackWhenTheyStop) {
   HangWatch watch;
@@ -14,9 +17,9 @@ TEST(HangWatch, RepeatedReportsAskOnceAndTheAnswerComesBackWhenTheyStop) {
   EXPECT_TRUE(watch.unresponsive(at(0)));
   for (int s : {15, 30, 45, 60}) EXPECT_FALSE(watch.unresponsive(at(s))) << s;
   EXPECT_TRUE(watch.asking());
-  // Every 15 s while hung: still hung at 22 s after the last report, no more at 23.
-  EXPECT_FALSE(watch.reportsStopped(at(82)));
-  EXPECT_TRUE(watch.reportsStopped(at(83)));
+  // Every 15 s while hung: still hung 30 s after the last report, no more at 31.
+  EXPECT_FALSE(watch.reportsStopped(at(90)));
+  EXPECT_TRUE(watch.reportsStopped(at(91)));
   watch.responsive();
   EXPECT_FALSE(watch.hung());
   EXPECT_FALSE(watch.asking());
@@ -26,9 +29,14 @@ TEST(HangWatch, RepeatedReportsAskOnceAndTheAnswerComesBackWhenTheyStop) {
 TEST(HangWatch, TheRepeatIntervalIsLearnedFromTheReports) {
   HangWatch watch;
   watch.unresponsive(at(0));
-  EXPECT_EQ(watch.repeatsWithin(), std::chrono::milliseconds(22500)) << "half again the documented 15 s";
+  EXPECT_EQ(watch.repeatsWithin(), seconds(30)) << "twice the documented 15 s";
   watch.unresponsive(at(2));
-  EXPECT_EQ(watch.repeatsWithin(), seconds(3));
+  EXPECT_EQ(watch.repeatsWithin(), seconds(4));
+  // A late report followed at once by the next: the engine's pace is still 2 s.
+  watch.unresponsive(at(5));
+  watch.unresponsive(at(5.1));
+  EXPECT_EQ(watch.repeatsWithin(), seconds(6));
+  EXPECT_FALSE(watch.reportsStopped(at(11))) << "taken for answering while still hung";
 }
 
 TEST(HangWatch, WaitingAsksAgainOnlyIfStillHungAWhileLater) {

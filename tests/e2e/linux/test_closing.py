@@ -41,9 +41,18 @@ class Draft:
     def close(self, window):
         h.send_delete_window(self.workspace.display.name, int(window))
 
-    def answer(self, window, key):
-        """Escape stays on the page; Return leaves it (the dialog's default)."""
-        self.workspace.display.run("xdotool", "windowfocus", str(window), "key", key)
+    def answer(self, window, key, outcome, what):
+        """Escape stays on the page; Return leaves it (the dialog's default).
+        A dialog just drawn may not take keys yet: the key is pressed again
+        until `outcome` holds."""
+        display = self.workspace.display
+        for _ in range(5):
+            display.run("xdotool", "windowfocus", str(window), "key", key)
+            try:
+                return h.wait_for(outcome, timeout=3, what=what)
+            except AssertionError:
+                pass
+        raise AssertionError(f"timed out waiting for {what}")
 
 
 class ClosingAsksThePage(unittest.TestCase):
@@ -54,8 +63,7 @@ class ClosingAsksThePage(unittest.TestCase):
             with self.subTest(attempt=attempt):
                 run.close(run.main)
                 h.wait_for(lambda: run.dialog_shown(run.main), what="the engine's dialog")
-                run.answer(run.main, "Escape")
-                h.wait_for(lambda: not run.dialog_shown(run.main), what="the dialog gone")
+                run.answer(run.main, "Escape", lambda: not run.dialog_shown(run.main), "the dialog gone")
                 time.sleep(0.5)
                 self.assertTrue(run.program.running())
                 self.assertEqual(run.program.windows(), [run.main])
@@ -65,7 +73,7 @@ class ClosingAsksThePage(unittest.TestCase):
                    what="the draft kept")
         run.close(run.main)
         h.wait_for(lambda: run.dialog_shown(run.main), what="the engine's dialog")
-        run.answer(run.main, "Return")
+        run.answer(run.main, "Return", lambda: not run.program.running(), "the program to end")
         status, _, err = run.program.wait()
         self.assertEqual(status, 0, err)
 
@@ -78,16 +86,14 @@ class ClosingAsksThePage(unittest.TestCase):
         # The user stays in the popup: both windows and the program stay.
         run.close(run.main)
         h.wait_for(lambda: run.dialog_shown(popup), what="the popup's dialog")
-        run.answer(popup, "Escape")
-        h.wait_for(lambda: not run.dialog_shown(popup), what="the dialog gone")
+        run.answer(popup, "Escape", lambda: not run.dialog_shown(popup), "the dialog gone")
         time.sleep(0.5)
         self.assertEqual(sorted(run.program.windows()), sorted([run.main, popup]))
         # Closed on its own, the popup asks only its page; once it is left,
         # the main page (nothing typed) lets the program end.
         run.close(popup)
         h.wait_for(lambda: run.dialog_shown(popup), what="the popup's dialog again")
-        run.answer(popup, "Return")
-        h.wait_for(lambda: run.program.windows() == [run.main], what="the popup closed")
+        run.answer(popup, "Return", lambda: run.program.windows() == [run.main], "the popup closed")
         self.assertTrue(run.program.running())
         run.close(run.main)
         status, _, err = run.program.wait()

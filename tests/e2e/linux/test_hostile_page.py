@@ -115,8 +115,10 @@ class HostilePageRun(unittest.TestCase):
         if not SANITIZED:
             # The web process keeps the high-water mark of its script heap (a
             # second flood takes no more), so memory comes back to near the
-            # mark rather than to the start, and nothing stays behind per call.
-            self.assertLessEqual(after[1], before[1] + 128 * MIB)
+            # mark rather than to the start; how near depends on when the
+            # engine collects. What must hold is that nothing stays behind
+            # per call: 100,000 more calls add less than 170 bytes each.
+            self.assertLessEqual(after[1], before[1] + 256 * MIB)
             self.assertLessEqual(after_again[1], after[1] + 16 * MIB)
         # The desktop was asked a few times a second at most.
         flood_seconds = sum(r["ms"] for r in (*results.values(), *again.values())) / 1000

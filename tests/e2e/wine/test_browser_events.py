@@ -345,7 +345,7 @@ class BrowserEvents(WineTestCase):
                        stderr=subprocess.DEVNULL, timeout=60)
 
     def test_a_hung_page_is_the_users_to_decide(self):
-        run = self.started(self.begin("hang", KORVALINDE_FAKE_WEBVIEW2_UNRESPONSIVE_INTERVAL="300"))
+        run = self.started(self.begin("hang", KORVALINDE_FAKE_WEBVIEW2_UNRESPONSIVE_INTERVAL="600"))
         self.raiseEvent(run, "hang 1")
         waitFor(lambda: len(named(run.fake(), "hangReport")) >= 5, 30, "five reports")
         self.assertEqual(self.question(run), ["De toepassing reageert niet.", HANG_DETAIL, "Wachten", "Opnieuw laden"])
