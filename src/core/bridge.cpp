@@ -8,15 +8,12 @@
 #include "constants.hpp"
 #include "origin.hpp"
 #include "scripts.hpp"
+#include "text.hpp"
 
 namespace korvalinde {
 namespace {
 
 using nlohmann::json;
-
-// JSON text that a script can hold as a literal; bytes that are not UTF-8
-// (from a decoder's error text, say) become U+FFFD instead of throwing.
-std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // json::parse without its filter callback: json::parse compiles nlohmann's
 // second, filtering parser in as well, even when it is given no filter (6 KB
@@ -68,9 +65,9 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
     functions_.emplace_back(std::string{name}, std::move(function));
   }
   std::string script{kBridgeScriptTemplate};
-  replaceAll(script, "@NAME@", jsonText(json(std::string{name})));
-  replaceAll(script, "@TOKEN@", jsonText(json(token_)));
-  replaceAll(script, "@RELAY@", jsonText(json(relaySecret_)));
+  replaceAll(script, "@NAME@", jsonString(name));
+  replaceAll(script, "@TOKEN@", jsonString(token_));
+  replaceAll(script, "@RELAY@", jsonString(relaySecret_));
   replaceAll(script, "@CHANNEL@", channelExpression_);
   replaceAll(script, "@MAXBYTES@", std::to_string(kMaxBridgeMessageBytes));
   replaceAll(script, "@ACTIVATIONMS@", std::to_string(kUserActivationMilliseconds));
@@ -166,7 +163,7 @@ std::string Bridge::answerText(const std::vector<Answer>& answers) {
   for (const Answer& answer : answers) {
     if (text.size() > 1) text += ',';
     text.append("[").append(std::to_string(answer.id)).append(",");
-    text.append(answer.error ? jsonText(json(*answer.error)) : "null").append("]");
+    text.append(answer.error ? jsonString(*answer.error) : "null").append("]");
   }
   return text += ']';
 }

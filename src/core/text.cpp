@@ -75,6 +75,10 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+bool isSurrogateSequence(std::string_view text, std::size_t i, std::size_t length) {
+  return length == 3 && static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0;
+}
+
 }  // namespace
 
 std::optional<std::u16string> u16(std::string_view text) {
@@ -115,6 +119,33 @@ std::string u8(std::u16string_view text) {
     }
   }
   return out;
+}
+
+std::string jsonString(std::string_view text) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = sequenceLength(text, i);
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (length == 0 || isSurrogateSequence(text, i, length)) {
+      appendUtf8(out, kReplacement);
+      i += length == 0 ? 1 : length;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out.append(1, '\\').append(1, c);
+    } else if (byte >= 8 && byte <= 13 && byte != 11) {  // \b \t \n \f \r; \v has no short form
+      out.append(1, '\\').append(1, "btn?fr"[byte - 8]);
+    } else if (byte < 0x20) {
+      out.append("\\u00").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+    } else {
+      out.append(text, i, length);
+    }
+    i += length;
+  }
+  return out += '"';
 }
 
 }  // namespace korvalinde

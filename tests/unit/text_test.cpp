@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 namespace korvalinde {
 namespace {
 
@@ -64,6 +66,33 @@ TEST(U8, RoundTripsAndReplacesUnpairedSurrogates) {
             "b");
   EXPECT_EQ(u8(std::u16string{char16_t{0xDC00}, char16_t{0xD800}}), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(u8(u""), "");
+}
+
+// What a page reads back from the JSON text: the same text, with what is not
+// UTF-8 replaced, and never a literal that ends early or fails to parse.
+TEST(JsonString, ReadsBackAsTheTextInValidUtf8) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string readBack;
+  };
+  const Case cases[] = {
+      {"plain", "function not found", "function not found"},
+      {"quotes and backslashes", R"(a "b" \c\)", R"(a "b" \c\)"},
+      {"control characters and NUL", std::string{"t\tn\n\x01z\0e\x1f", 10}, std::string{"t\tn\n\x01z\0e\x1f", 10}},
+      {"a script's end of line stays inside", "\xE2\x80\xA8", "\xE2\x80\xA8"},
+      {"four-byte", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"a stray byte", "bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+      {"truncated at the end", "ok\xE2\x82", "ok\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a surrogate code point", "a\xED\xA0\x80z", "a\xEF\xBF\xBDz"},
+  };
+  for (const auto& c : cases) {
+    const std::string literal = jsonString(c.text);
+    const auto parsed = nlohmann::json::parse(literal, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(parsed.is_string()) << c.label << ": " << literal;
+    EXPECT_EQ(parsed.get<std::string>(), c.readBack) << c.label;
+  }
+  EXPECT_EQ(jsonString("a\"\\\x01"), R"("a\"\\\u0001")");
 }
 
 }  // namespace
