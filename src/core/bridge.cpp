@@ -112,9 +112,14 @@ StringFunction* Bridge::findFunction(std::string_view name) {
   return nullptr;
 }
 
+bool Bridge::inputUnused() const {
+  return lastInput_ && !inputUsed_ &&
+         std::chrono::steady_clock::now() - *lastInput_ <= std::chrono::milliseconds(kUserActivationMilliseconds);
+}
+
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   if (!call.frame && isApplicationOrigin(topLevelAddress) && isApplicationOrigin(call.origin)) return true;
-  if (!call.activation) return false;
+  if (!call.activation || !inputUnused()) return false;
   // In order of their last call: the document forgotten first is the one
   // that has not called for longest, never one that has just used an activation.
   const auto seen = std::find_if(usedActivations_.begin(), usedActivations_.end(),
@@ -125,6 +130,7 @@ bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   }
   usedActivations_.emplace_back(call.document, *call.activation);
   if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.erase(usedActivations_.begin());
+  inputUsed_ = true;
   return true;
 }
 

@@ -25,8 +25,13 @@
 // window a page opened under its opener's address). Any other document (a frame, a page of
 // another origin in a window of the program) only while the user's activation
 // is in effect there, once per activation: so a link the user clicks in such
-// a document still opens, and nothing opens unasked.
+// a document still opens, and nothing opens unasked. What a page reports of
+// its activation is only the page's word: such a call also needs a click or
+// key press that the shell itself saw in a window of the program a moment
+// before (userInput), and each one lets one call through, whatever document
+// or activation the calls name.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +78,13 @@ class Bridge {
     bool operator==(const Answer&) const = default;
   };
 
+  // The user clicked, touched or pressed a key in a window of the program at
+  // `at`, as the shell saw it (not as a page says).
+  void userInput(std::chrono::steady_clock::time_point at) {
+    lastInput_ = at;
+    inputUsed_ = false;
+  }
+
   // Runs the call if its sender may make it. `topLevelAddress` is what the
   // engine reports as the address of the top-level document that posted the
   // message.
@@ -93,8 +105,9 @@ class Bridge {
 
  private:
   static std::optional<Call> callOf(const nlohmann::json& entry);
-  // Takes the call's activation if it may be used.
+  // Takes the call's activation and the user's input if they may be used.
   bool mayCall(const Call& call, std::string_view topLevelAddress);
+  bool inputUnused() const;
   StringFunction* findFunction(std::string_view name);
 
   std::string channelExpression_;
@@ -103,6 +116,8 @@ class Bridge {
   // The last activation used by each of the documents that called most
   // recently, the latest last.
   std::vector<std::pair<std::string, std::uint64_t>> usedActivations_;
+  std::optional<std::chrono::steady_clock::time_point> lastInput_;
+  bool inputUsed_ = false;
   // A program binds a handful of functions: a list is all the lookup needs.
   std::vector<std::pair<std::string, StringFunction>> functions_;
 };

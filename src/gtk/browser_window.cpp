@@ -89,6 +89,10 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   g_signal_connect(view(), "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view(), "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
+  // Connected before WebKit's own handlers: every press reaches them, also one the page keeps.
+  for (const char* signal : {"button-press-event", "key-press-event", "touch-event"}) {
+    g_signal_connect(view(), signal, G_CALLBACK(onUserInput), this);
+  }
   // The messages above the page; the page takes the rest.
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(column), hangBar_.widget(), FALSE, FALSE, 0);
@@ -146,6 +150,19 @@ gboolean BrowserWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<BrowserWindow*>(self);
   window->owner_.closeAsked(*window);
   return TRUE;
+}
+
+gboolean BrowserWindow::onUserInput(GtkWidget*, GdkEvent* event, gpointer self) {
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+    case GDK_KEY_PRESS:
+    case GDK_TOUCH_BEGIN:
+      static_cast<BrowserWindow*>(self)->owner_.userInput();
+      break;
+    default:
+      break;  // releases, double-click repeats, touch moves: the press was counted
+  }
+  return FALSE;  // the page still gets it
 }
 
 void BrowserWindow::onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self) {

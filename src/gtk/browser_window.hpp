@@ -43,6 +43,9 @@ class WindowOwner {
   // view's address as WebKit reports it now. The text of the answers, or
   // nothing for a message that is not the bridge's.
   virtual std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) = 0;
+  // The user clicked, touched or pressed a key in a window's page, as GTK
+  // delivered it (before WebKit passes it to the page).
+  virtual void userInput() = 0;
   // The web process behind `window` crashed or was ended for its memory use.
   virtual void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) = 0;
 
@@ -105,6 +108,7 @@ class BrowserWindow {
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void noteLink(WebKitNavigationAction* action);
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean onUserInput(GtkWidget*, GdkEvent* event, gpointer self);
   static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
   static gboolean onWaitOver(gpointer self);
   void responsivenessChanged();

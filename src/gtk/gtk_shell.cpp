@@ -331,6 +331,8 @@ class GtkView final : public View, private WindowOwner {
     popup.show(keepFocus);
   }
 
+  void userInput() override { bridge_.userInput(std::chrono::steady_clock::now()); }
+
   std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) override {
     const std::vector<Bridge::Answer> answers = bridge_.handle(message, topLevelAddress);
     if (answers.empty()) return std::nullopt;

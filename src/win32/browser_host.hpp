@@ -56,6 +56,9 @@ class BrowserHost {
   bool created() const { return controller_ != nullptr; }
   ICoreWebView2* webView() const { return webView_.Get(); }
 
+  // The user clicked, touched or pressed a key in a window of the program.
+  void userInput() { bridge_.userInput(std::chrono::steady_clock::now()); }
+
   void switchOffDeveloperFeatures();
   void fitTo(HWND window);
   void setVisible(bool visible);

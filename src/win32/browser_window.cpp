@@ -5,6 +5,7 @@
 #include "com.hpp"
 #include "placement.hpp"
 #include "text.hpp"
+#include "user_input.hpp"
 
 namespace korvalinde::win32 {
 namespace {
@@ -136,10 +137,19 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
     }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) break;
+      watchUserInput(window);
+      // The click that brings the window forward comes before its raw input is watched.
+      if (LOWORD(wParam) == WA_CLICKACTIVE) host_.userInput();
       host_.retryNow();  // the user is back: a good moment to try the application again
       // The default handling would put the focus on the frame window instead.
       if (keepFocus_ && host_.moveFocus()) return 0;
       break;
+    case WM_ACTIVATEAPP:
+      if (!wParam) stopWatchingUserInput();
+      break;
+    case WM_INPUT:
+      if (isUserPress(lParam)) host_.userInput();
+      break;  // DefWindowProcW frees the report
     case WM_TIMER:
       if (wParam == kHangTimer) {
         checkHang();

@@ -100,6 +100,7 @@ struct WebView {
   std::wstring source = L"about:blank";
   bool navigated = false;
   int scriptsInFlight = 0;  // added, completion not yet called
+  unsigned nextCallId = 1;  // of the page's bridge calls
 };
 
 struct Controller {
@@ -289,6 +290,19 @@ void postPageMessage(WebView* self, std::string message, std::wstring source) {
   });
 }
 
+}  // namespace
+
+// The bind script's message for one line of KORVALINDE_FAKE_WEBVIEW2_CALLS' form.
+void postPageCall(Object* webView, const std::string& line) {
+  auto* self = reinterpret_cast<WebView*>(webView);
+  const PageCall call = parsePageCall(line);
+  std::wstring source = call.source.empty() ? self->source : wide(call.source);
+  std::string message = bridgeMessage(call, self->nextCallId++, pageToken(self), utf8(source.c_str()));
+  postPageMessage(self, std::move(message), std::move(source));
+}
+
+namespace {
+
 // ---- ICoreWebView2 -------------------------------------------------------------
 
 HRESULT STDMETHODCALLTYPE getSettings(WebView* self, void** settings) {
@@ -316,13 +330,7 @@ void showPage(WebView* self, std::wstring address) {
   self->source = std::move(address);
   if (self->navigated) return;
   self->navigated = true;
-  unsigned id = 1;
-  for (const auto& line : pageCalls()) {
-    const PageCall call = parsePageCall(line);
-    std::wstring source = call.source.empty() ? self->source : wide(call.source);
-    std::string message = bridgeMessage(call, id++, pageToken(self), utf8(source.c_str()));
-    postPageMessage(self, std::move(message), std::move(source));
-  }
+  for (const auto& line : pageCalls()) postPageCall(&self->base, line);
 }
 
 HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {

@@ -332,6 +332,10 @@ void raiseLine(const std::string& line) {
     hang(webView);
   } else if (event == "answers") {
     answerAgain(webView);
+  } else if (event == "call") {
+    std::string call;
+    std::getline(words >> std::ws, call);
+    postPageCall(webView, call);
   } else {
     Entry("raiseFailed").text("reason", "unknown event").write();
   }

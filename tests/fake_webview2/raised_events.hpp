@@ -26,6 +26,10 @@
 //   hang <view>                                    the page stops answering: RENDER_PROCESS_UNRESPONSIVE
 //                                                  again and again
 //   answers <view>                                 the page answers again: the reports stop
+//   call <view> <page call>                        the page calls the program once, a line of
+//                                                  KORVALINDE_FAKE_WEBVIEW2_CALLS' form (the page
+//                                                  cannot know whether the user clicked: its word
+//                                                  on activation is in the line)
 #pragma once
 #include <string>
 #include <vector>
@@ -42,6 +46,7 @@ std::vector<Object*> liveWebViews();  // of controllers not closed, oldest first
 // The page a new window shows once the program handed it over.
 void showInNewWindow(Object* webView, const std::wstring& address);
 int scriptsInFlight(const Object* webView);
+void postPageCall(Object* webView, const std::string& line);
 HWND parentWindow(const Object* webView);
 // Every browser of the environment is gone; the profile folder may still be
 // held for a while (KORVALINDE_FAKE_WEBVIEW2_HELD_AFTER_EXIT).

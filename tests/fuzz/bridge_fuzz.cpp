@@ -52,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   constexpr std::string_view kSenders[] = {kApplicationAddress, "https://elsewhere.example/", "", "about:blank"};
   const std::string_view sender = kSenders[data[0] % 4];
+  // Now and then the user clicks first; a page other than the application
+  // gets no more calls through than the user gave inputs.
+  static std::size_t inputs = 0, honouredElsewhere = 0;
+  if (data[0] & 4) {
+    setup.bridge.userInput(std::chrono::steady_clock::now());
+    ++inputs;
+  }
   std::string message{reinterpret_cast<const char*>(data + 1), size - 1};
   // "@T" stands for the document's token, which the fuzzer cannot guess.
   for (std::size_t at = message.find("@T"); at != std::string::npos; at = message.find("@T", at + 1)) {
@@ -64,5 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(text.find('\0') == std::string::npos, "an answer holds no NUL");
     fuzz::require(nlohmann::json::accept(text), "the page can read every answer");
   }
+  if (sender != kApplicationAddress) {
+    for (const Bridge::Answer& answer : answers) honouredElsewhere += answer.error ? 0 : 1;
+  }
+  fuzz::require(honouredElsewhere <= inputs, "one call from elsewhere per user input at most");
   return 0;
 }

@@ -191,6 +191,7 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     } else {
       call["origin"] = step.origin.empty() ? step.sender : step.origin;
     }
+    bridge.userInput(std::chrono::steady_clock::now());  // what the page reports is what is tried here
     const std::size_t before = calls.size();
     EXPECT_EQ(bridge.handle(m.dump(), step.sender),
               (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
@@ -205,6 +206,7 @@ TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
   const auto call = [&](const std::string& document, std::uint64_t activation) {
     json m = json::parse(message(++id, {"https://e.org/x"}));
     m["calls"][0].update({{"frame", true}, {"activation", activation}, {"document", document}});
+    bridge.userInput(std::chrono::steady_clock::now());
     return !bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value();
   };
   const struct {
@@ -224,6 +226,45 @@ TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
     for (std::size_t i = 0; i < step.othersBefore; ++i) ASSERT_TRUE(call("other " + std::to_string(++others), 1));
     EXPECT_EQ(call("kept", step.activation), step.honoured);
   }
+}
+
+// A page says what it likes of its activation and its documents; what the
+// shell saw decides: one click or key press lets one such call through.
+TEST_F(BridgeTest, OneUserInputLetsOneCallThroughWhateverThePageReports) {
+  using std::chrono::milliseconds;
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  const std::string foreign = "https://ads.example.net/";
+  std::uint64_t id = 0;
+  const auto call = [&](const std::string& sender, bool frame, std::uint64_t activation, const std::string& document) {
+    json m = json::parse(message(++id, {"https://e.org/x"}));
+    m["calls"][0].update({{"frame", frame}, {"activation", activation}, {"document", document}, {"origin", sender}});
+    return !bridge.handle(m.dump(), sender).at(0).error.has_value();
+  };
+  const std::string app{kApplicationAddress};
+  EXPECT_FALSE(call(foreign, false, 1, "a")) << "no input seen yet";
+  bridge.userInput(now());
+  EXPECT_TRUE(call(foreign, false, 1, "a"));
+  EXPECT_FALSE(call(foreign, false, 2, "b")) << "a new document with a new activation, same input";
+  EXPECT_FALSE(call(app, true, 7, "c")) << "a frame, same input";
+  EXPECT_TRUE(call(app, false, 0, "app")) << "the application needs none";
+  bridge.userInput(now());
+  EXPECT_TRUE(call(app, false, 0, "app"));
+  EXPECT_TRUE(call(foreign, false, 3, "d")) << "the application's call did not use the input";
+  bridge.userInput(now() - milliseconds(kUserActivationMilliseconds + 100));
+  EXPECT_FALSE(call(foreign, false, 4, "e")) << "an input too long ago";
+  bridge.userInput(now() - milliseconds(kUserActivationMilliseconds - 1000));
+  EXPECT_TRUE(call(foreign, false, 5, "f"));
+  // Several calls in one message: the first takes the input.
+  bridge.userInput(now());
+  json m = json::parse(message(++id, {"https://e.org/1"}));
+  m["calls"].push_back(m["calls"][0]);
+  m["calls"][1]["id"] = ++id;
+  m["calls"][0].update({{"frame", true}, {"activation", 9}, {"document", "g"}});
+  m["calls"][1].update({{"frame", true}, {"activation", 9}, {"document", "h"}});
+  const auto answers = bridge.handle(m.dump(), app);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_FALSE(answers[0].error.has_value());
+  EXPECT_TRUE(answers[1].error.has_value());
 }
 
 // What the page's bridge script reads: JSON it can parse whatever bytes an

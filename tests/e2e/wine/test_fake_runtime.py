@@ -118,27 +118,44 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(named(log, "unload"), [{"call": "unload"}])
         self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
 
-    def test_only_the_application_calls_without_the_users_activation(self):
+    def test_only_the_user_lets_another_page_call_once_per_press(self):
         # What WebView2 reports as the sending document decides, with what the
-        # bind script says of frames and the user's activation.
+        # bind script says of frames and the user's activation; a page's word
+        # on its activation counts only with a press Windows itself reported,
+        # and each press lets one such call through.
         foreign = "source=https://sign-in.example.org/login"
-        calls = [
-            (f'{foreign} klOpenExternal ["https://example.org/unasked"]', False),
-            (f'{foreign} activation=1 document=d1 klOpenExternal ["https://example.org/clicked"]', True),
-            (f'{foreign} activation=1 document=d1 klOpenExternal ["https://example.org/again"]', False),
-            ('frame=1 document=f1 klOpenExternal ["https://example.org/frame-unasked"]', False),
-            ('frame=1 activation=4 document=f1 klOpenExternal ["https://example.org/frame-clicked"]', True),
-            ('klOpenExternal ["https://example.org/application"]', True),
+        steps = [  # (what the user does first, the page's call, honoured)
+            (None, f'{foreign} klOpenExternal ["https://example.org/unasked"]', False),
+            (None, f'{foreign} activation=1 document=d1 klOpenExternal ["https://example.org/forged"]', False),
+            ("click", f'{foreign} activation=2 document=d1 klOpenExternal ["https://example.org/clicked"]', True),
+            (None, f'{foreign} activation=3 document=d2 klOpenExternal ["https://example.org/same-click"]', False),
+            (None, 'frame=1 activation=9 document=f1 klOpenExternal ["https://example.org/frame-forged"]', False),
+            ("key", 'frame=1 activation=4 document=f1 klOpenExternal ["https://example.org/frame-key"]', True),
+            ("click", f'{foreign} document=d3 klOpenExternal ["https://example.org/no-activation"]', False),
+            (None, 'klOpenExternal ["https://example.org/application"]', True),
             # The document's own origin (what its location says) must be the application's too.
-            ('origin=https://sign-in.example.org klOpenExternal ["https://example.org/moved"]', False),
+            (None, 'origin=https://sign-in.example.org klOpenExternal ["https://example.org/moved"]', False),
         ]
+        events = WORK / "runs" / "trust-events.txt"
+        events.parent.mkdir(parents=True, exist_ok=True)
+        events.write_text("")
         run = self.start("trust", prepare=lambda prefix: prefix.registerRuntime(),
-                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_CALLS": "\n".join(line for line, _ in calls)})
-        waitFor(lambda: settled(run.fake()) >= len(calls), 30, "the page calls to be settled")
+                         extraEnv={"KORVALINDE_FAKE_WEBVIEW2_EVENTS": winPath(events)})
+        run.waitForFake(lambda e: e["call"] == "Navigate", what="the first navigation")
+        window = run.mainWindow()
+        run.x.xdotool("mousemove", "--window", window, "300", "300", check=True)
+        for n, (press, line, _) in enumerate(steps, start=1):
+            if press == "click":
+                run.x.xdotool("click", "1", check=True)
+            elif press == "key":
+                run.x.xdotool("key", "shift", check=True)
+            with events.open("a") as file:
+                file.write(f"call 1 {line}\n")
+            waitFor(lambda: settled(run.fake()) >= n, 30, f"call {n} to be settled")
         refused = ("klOpenExternal refused: this page may call it only in answer to the user's click or key press")
         self.assertEqual([answer for message in answers(run.fake()) for answer in message],
-                         [[n, None if honoured else refused] for n, (_, honoured) in enumerate(calls, start=1)])
-        honoured = [line.rsplit('"', 2)[1] for line, ok in calls if ok]
+                         [[n, None if honoured else refused] for n, (_, _, honoured) in enumerate(steps, start=1)])
+        honoured = [line.rsplit('"', 2)[1] for _, line, ok in steps if ok]
         # Each address starts a browser process of its own, so they may log in any order.
         opened = waitFor(lambda: len(run.browser()) >= len(honoured) and run.browser(), 30, "the recording browser")
         self.assertEqual(sorted(opened), sorted(honoured))
@@ -146,7 +163,7 @@ class FakeRuntime(WineTestCase):
         run.closeMainWindow()
         self.assertEqual(run.wait(), 0, run.programLines())
         asked = [e for e in named(run.fake(), "get_Source") if e["object"] == "ICoreWebView2WebMessageReceivedEventArgs"]
-        self.assertEqual(len(asked), len(calls))
+        self.assertEqual(len(asked), len(steps))
         self.assertCleanLog(run.fake())
 
     def test_late_failures_end_with_status_1_and_no_message_box(self):
