@@ -82,9 +82,12 @@
 
   // In a frame, a link that takes the whole window somewhere (target _top,
   // or _parent from a frame of the top-level document) leaves unless it goes
-  // to the application, whatever the frame's own origin.
+  // to the application, whatever the frame's own origin. A link without a
+  // target of its own has the document's default, the first <base target>.
   function navigatesTop(link) {
-    var target = inFrame && String(link.getAttribute('target')).toLowerCase();
+    if (!inFrame) return false;
+    var named = link.hasAttribute('target') ? link : document.querySelector('base[target]');
+    var target = named && String(named.getAttribute('target')).toLowerCase();
     return target === '_top' || (target === '_parent' && window.parent === window.top);
   }
 

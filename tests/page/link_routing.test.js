@@ -319,10 +319,14 @@ test('in a frame of another origin, a link aimed at the whole window leaves unle
       { name: 'target _parent', link: '#parent', external: (o) => [`${o.other}/landing.html?via=parent`] },
       { name: 'target _top, the application', link: '#app-top', top: (o) => `${o.home}/landing.html?via=app-top` },
       { name: 'in the frame itself', link: '#self', frame: (o) => `${o.other}/landing.html?via=self` },
+      { name: 'target _top by the document\'s <base target>', link: '#base-top', in: /base_frame/,
+        external: (o) => [`${o.other}/landing.html?via=base-top`] },
+      { name: 'its own target over <base target>', link: '#base-self', in: /base_frame/,
+        frame: (o) => `${o.other}/landing.html?via=base-self` },
     ];
     for (const c of cases) {
       await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
-        const frame = page.frame({ url: /top_frame/ });
+        const frame = page.frame({ url: c.in || /top_frame/ });
         if (c.top) {
           await Promise.all([page.waitForURL(c.top(server)), frame.click(c.link)]);
         } else if (c.frame) {
