@@ -146,6 +146,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body[:len(body) // 2])
             self.wfile.flush()
+            if cut == ["stall"]:  # a slow server: the rest never comes while the test runs
+                self.server.closing.wait(120)
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
             return
@@ -176,7 +178,8 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home = home
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
-        self.downloads = {}  # path -> (file name, body[, "cut"]) sent as an attachment, or half of it
+        self.downloads = {}  # path -> (file name, body[, "cut" | "stall"]) sent as an attachment, or half of it
+        self.closing = threading.Event()
         self.requests = []
         self.reports = []
         self.connections = []
@@ -215,6 +218,7 @@ class AppServer(http.server.ThreadingHTTPServer):
     def close(self):
         """Stops listening and hangs up on kept-alive connections too, as a
         server that went down would."""
+        self.closing.set()
         self.shutdown()
         self.server_close()
         with self._lock:

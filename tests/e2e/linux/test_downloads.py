@@ -2,7 +2,8 @@
 download folder that already holds a file of that name gives two more files
 under free names ("statement (1).pdf", "statement (2).pdf"), both complete,
 the user's own file untouched, no temporary file left, and a message in the
-window after each."""
+window after each. A download still running when the program ends leaves no
+temporary file behind."""
 import hashlib
 import unittest
 
@@ -23,6 +24,7 @@ class DownloadsRun(unittest.TestCase):
     def prepare(cls, workspace, server):
         server.downloads["/statement.pdf"] = ("statement.pdf", BODY)
         server.downloads["/broken.pdf"] = ("statement.pdf", BODY, "cut")
+        server.downloads["/slow.pdf"] = ("statement.pdf", BODY, "stall")
         cls.folder = workspace.home / "Downloads"
         cls.folder.mkdir()
         (workspace.home / ".config").mkdir()
@@ -65,6 +67,16 @@ class DownloadsRun(unittest.TestCase):
         before = self.notice()
         self.program.click(self.link("broken"))
         h.wait_for(lambda: self.notice() not in (None, before), timeout=30, what="the message about the failure")
+        self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
+                         self.files)
+
+    def test_3_closing_during_a_download_leaves_no_temporary_file(self):
+        self.program.click(self.link("slow"))
+        h.wait_for(lambda: any(".korvalinde-deel" in p.name and p.stat().st_size > 0 for p in self.folder.iterdir()),
+                   timeout=30, what="the download under way")
+        self.program.ask_window_manager_close()
+        status, _, err = self.program.wait()
+        self.assertEqual(status, 0, err)
         self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
                          self.files)
 
