@@ -1,26 +1,25 @@
 #include "user_input.hpp"
 
+#include <initializer_list>
+
 namespace korvalinde::win32 {
 namespace {
 
-// HID usage pages and usages of the devices watched.
-constexpr USHORT kGenericDesktop = 0x01;
-constexpr USHORT kMouse = 0x02;
-constexpr USHORT kKeyboard = 0x06;
-constexpr USHORT kDigitizer = 0x0D;
-constexpr USHORT kTouchScreen = 0x04;  // not a pen: a pen reports while it only hovers
+// The devices watched, as HID usage page and usage.
+constexpr USHORT kMouseUsage[] = {0x01, 0x02};
+constexpr USHORT kKeyboardUsage[] = {0x01, 0x06};
+constexpr USHORT kTouchScreenUsage[] = {0x0D, 0x04};  // not a pen: a pen reports while it only hovers
 constexpr USHORT kButtonsDown = RI_MOUSE_BUTTON_1_DOWN | RI_MOUSE_BUTTON_2_DOWN | RI_MOUSE_BUTTON_3_DOWN |
                                 RI_MOUSE_BUTTON_4_DOWN | RI_MOUSE_BUTTON_5_DOWN;
 
 void registerDevices(DWORD flags, HWND window) {
-  const RAWINPUTDEVICE devices[] = {
-      {kGenericDesktop, kMouse, flags, window},
-      {kGenericDesktop, kKeyboard, flags, window},
-      {kDigitizer, kTouchScreen, flags, window},
-  };
-  // Ignored on purpose: unwatched, only the application's own pages may call
-  // the program, which is the safe side.
-  static_cast<void>(RegisterRawInputDevices(devices, ARRAYSIZE(devices), sizeof devices[0]));
+  // One call each: a failure for one kind of device leaves the others
+  // watched. Ignored on purpose: unwatched, only the application's own
+  // pages may call the program, which is the safe side.
+  for (const USHORT* kind : {kMouseUsage, kKeyboardUsage, kTouchScreenUsage}) {
+    const RAWINPUTDEVICE device{kind[0], kind[1], flags, window};
+    static_cast<void>(RegisterRawInputDevices(&device, 1, sizeof device));
+  }
 }
 
 }  // namespace
