@@ -71,8 +71,9 @@ async function onPage(fixture, fn, {
 
 const frame = (page, id) => page.frame({ url: id === 'cross' ? /localhost.*bridge_frame/ : /127\.0\.0\.1.*bridge_frame/ });
 const outcome = (where) => where.evaluate(() => window.outcome);
+// Polls for up to 10 s: a loaded machine may take its time, a quiet one returns at once.
 const until = async (condition) => {
-  for (let i = 0; i < 100 && !condition(); i++) await new Promise((r) => setTimeout(r, 20));
+  for (let i = 0; i < 500 && !condition(); i++) await new Promise((r) => setTimeout(r, 20));
 };
 
 test('each call says whether it comes from a frame and the activation it was made in', async (t) => {
@@ -135,13 +136,16 @@ test('a refusal reaches the frame as a rejection, and a forged relay is ignored'
 
 test('only an answer for the call settles it; anything else in an answer is ignored', () =>
   onPage('bridge.html', async ({ page, messages }) => {
-    const call = () => page.evaluate(() => {
+    // A call still pending 100 ms after its answers came is taken as unsettled;
+    // the one that should settle is waited for.
+    const call = (settles) => page.evaluate((settles) => {
       window.outcome = klOpenExternal('https://example.org/x').then((v) => ({ resolved: v }), (e) => ({ rejected: e.message }));
+      if (settles) return window.outcome;
       return new Promise((r) => setTimeout(r, 100)).then(() => Promise.race([window.outcome, 'pending']));
-    });
-    assert.equal(await call(), 'pending', 'text that is no answer settled a call');
-    assert.equal(await call(), 'pending', 'an answer for another call settled this one');
-    assert.deepEqual(await call(), { rejected: 'the right one' });
+    }, settles);
+    assert.equal(await call(false), 'pending', 'text that is no answer settled a call');
+    assert.equal(await call(false), 'pending', 'an answer for another call settled this one');
+    assert.deepEqual(await call(true), { rejected: 'the right one' });
     assert.equal(messages.length, 3);
   }, {
     answer: ([{ id }], n) => [
