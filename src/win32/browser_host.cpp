@@ -6,6 +6,7 @@
 
 #include "async_wait.hpp"
 #include "text.hpp"
+#include "user_input.hpp"
 
 namespace korvalinde::win32 {
 namespace {
@@ -139,6 +140,7 @@ void BrowserHost::queuePageMessage(ICoreWebView2WebMessageReceivedEventArgs* arg
 // Every call waiting is answered, and all the answers go to the page as one message.
 void BrowserHost::answerPageMessages() {
   noticePosted_ = false;
+  takeWaitingUserInput();  // the presses before the calls, first
   // Taken out first: a bound function may pump messages (ShellExecuteW can),
   // and a window closed meanwhile closes its host, emptying the inbox, or
   // deletes it. Page messages that come meanwhile get a notice of their own.

@@ -41,4 +41,9 @@ bool isUserPress(LPARAM rawInput) {
   return raw.data.keyboard.Message == WM_KEYDOWN || raw.data.keyboard.Message == WM_SYSKEYDOWN;
 }
 
+void takeWaitingUserInput() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, WM_INPUT, WM_INPUT, PM_REMOVE)) DispatchMessageW(&message);
+}
+
 }  // namespace korvalinde::win32

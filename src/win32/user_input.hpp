@@ -14,5 +14,8 @@ void watchUserInput(HWND window);
 void stopWatchingUserInput();
 // WM_INPUT's report is a button, key or touch going down.
 bool isUserPress(LPARAM rawInput);
+// Handles the raw input still waiting in the queue: input comes after posted
+// messages, so a press can wait behind the notice of the call it caused.
+void takeWaitingUserInput();
 
 }  // namespace korvalinde::win32

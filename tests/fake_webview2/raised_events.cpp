@@ -292,6 +292,18 @@ void sendDpiChanged(Object* webView, std::istringstream& words) {
   SendMessageW(parentWindow(webView), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
+// Shift down and up, as the user's keyboard would send them.
+void pressKey() {
+  INPUT keys[2]{};
+  for (INPUT& key : keys) {
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = VK_SHIFT;
+  }
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  const UINT sent = SendInput(2, keys, sizeof keys[0]);
+  Entry("SendInput").number("sent", sent).write();
+}
+
 void raiseLine(const std::string& line) {
   std::istringstream words(line);
   std::string event;
@@ -332,9 +344,10 @@ void raiseLine(const std::string& line) {
     hang(webView);
   } else if (event == "answers") {
     answerAgain(webView);
-  } else if (event == "call") {
+  } else if (event == "call" || event == "pressAndCall") {
     std::string call;
     std::getline(words >> std::ws, call);
+    if (event == "pressAndCall") pressKey();
     postPageCall(webView, call);
   } else {
     Entry("raiseFailed").text("reason", "unknown event").write();

@@ -30,6 +30,9 @@
 //                                                  KORVALINDE_FAKE_WEBVIEW2_CALLS' form (the page
 //                                                  cannot know whether the user clicked: its word
 //                                                  on activation is in the line)
+//   pressAndCall <view> <page call>                a key press (SendInput) and, at once, that call
+//                                                  (on Windows the call's notice, a posted message,
+//                                                  can then be handled before the press's raw input)
 #pragma once
 #include <string>
 #include <vector>

@@ -135,6 +135,9 @@ class FakeRuntime(WineTestCase):
             (None, 'klOpenExternal ["https://example.org/application"]', True),
             # The document's own origin (what its location says) must be the application's too.
             (None, 'origin=https://sign-in.example.org klOpenExternal ["https://example.org/moved"]', False),
+            # A press and, at once, the call (Windows hands a thread posted messages before
+            # input, so the call's notice can come first; Wine handles the press first anyway).
+            ("at once", f'{foreign} activation=5 document=d4 klOpenExternal ["https://example.org/pressed"]', True),
         ]
         events = WORK / "runs" / "trust-events.txt"
         events.parent.mkdir(parents=True, exist_ok=True)
@@ -150,7 +153,7 @@ class FakeRuntime(WineTestCase):
             elif press == "key":
                 run.x.xdotool("key", "shift", check=True)
             with events.open("a") as file:
-                file.write(f"call 1 {line}\n")
+                file.write(f"{'pressAndCall' if press == 'at once' else 'call'} 1 {line}\n")
             waitFor(lambda: settled(run.fake()) >= n, 30, f"call {n} to be settled")
         refused = ("klOpenExternal refused: this page may call it only in answer to the user's click or key press")
         self.assertEqual([answer for message in answers(run.fake()) for answer in message],
