@@ -113,8 +113,8 @@ StringFunction* Bridge::findFunction(std::string_view name) {
 }
 
 bool Bridge::inputUnused() const {
-  return lastInput_ && !inputUsed_ &&
-         std::chrono::steady_clock::now() - *lastInput_ <= std::chrono::milliseconds(kUserActivationMilliseconds);
+  return unusedInput_ &&
+         std::chrono::steady_clock::now() - *unusedInput_ <= std::chrono::milliseconds(kUserActivationMilliseconds);
 }
 
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
@@ -130,7 +130,7 @@ bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   }
   usedActivations_.emplace_back(call.document, *call.activation);
   if (usedActivations_.size() > kTrackedCallingDocuments) usedActivations_.erase(usedActivations_.begin());
-  inputUsed_ = true;
+  unusedInput_.reset();
   return true;
 }
 

@@ -80,10 +80,7 @@ class Bridge {
 
   // The user clicked, touched or pressed a key in a window of the program at
   // `at`, as the shell saw it (not as a page says).
-  void userInput(std::chrono::steady_clock::time_point at) {
-    lastInput_ = at;
-    inputUsed_ = false;
-  }
+  void userInput(std::chrono::steady_clock::time_point at) { unusedInput_ = at; }
 
   // Runs the call if its sender may make it. `topLevelAddress` is what the
   // engine reports as the address of the top-level document that posted the
@@ -107,7 +104,7 @@ class Bridge {
   static std::optional<Call> callOf(const nlohmann::json& entry);
   // Takes the call's activation and the user's input if they may be used.
   bool mayCall(const Call& call, std::string_view topLevelAddress);
-  bool inputUnused() const;
+  bool inputUnused() const;  // a press of the user's still lets a call through
   StringFunction* findFunction(std::string_view name);
 
   std::string channelExpression_;
@@ -116,8 +113,8 @@ class Bridge {
   // The last activation used by each of the documents that called most
   // recently, the latest last.
   std::vector<std::pair<std::string, std::uint64_t>> usedActivations_;
-  std::optional<std::chrono::steady_clock::time_point> lastInput_;
-  bool inputUsed_ = false;
+  // The user's last press, until a call takes it.
+  std::optional<std::chrono::steady_clock::time_point> unusedInput_;
   // A program binds a handful of functions: a list is all the lookup needs.
   std::vector<std::pair<std::string, StringFunction>> functions_;
 };
