@@ -1,14 +1,14 @@
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 #include <algorithm>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
-#include "constants.hpp"
-#include "origin.hpp"
-#include "scripts.hpp"
-#include "text.hpp"
+#include "core/constants.hpp"
+#include "core/origin.hpp"
+#include "core/scripts.hpp"
+#include "core/text.hpp"
 
 namespace korvalinde {
 namespace {

@@ -41,7 +41,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "shell.hpp"
+#include "core/shell.hpp"
 
 namespace korvalinde {
 

@@ -1,4 +1,4 @@
-#include "browser_keys.hpp"
+#include "core/browser_keys.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 

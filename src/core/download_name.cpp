@@ -1,6 +1,6 @@
-#include "download_name.hpp"
+#include "core/download_name.hpp"
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 

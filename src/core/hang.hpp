@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 

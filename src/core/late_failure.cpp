@@ -1,9 +1,9 @@
-#include "late_failure.hpp"
+#include "core/late_failure.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 

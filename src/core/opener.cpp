@@ -1,9 +1,9 @@
-#include "opener.hpp"
+#include "core/opener.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "shell.hpp"
+#include "core/shell.hpp"
 
 namespace korvalinde {
 namespace {

@@ -1,6 +1,6 @@
-#include "origin.hpp"
+#include "core/origin.hpp"
 
-#include "config.hpp"
+#include "core/config.hpp"
 
 namespace korvalinde {
 namespace {

@@ -1,4 +1,4 @@
-#include "permissions.hpp"
+#include "core/permissions.hpp"
 
 #include <array>
 #include <utility>

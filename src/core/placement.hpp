@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 

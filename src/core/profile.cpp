@@ -1,8 +1,8 @@
-#include "profile.hpp"
+#include "core/profile.hpp"
 
 #include <vector>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 namespace {

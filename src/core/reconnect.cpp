@@ -1,8 +1,8 @@
-#include "reconnect.hpp"
+#include "core/reconnect.hpp"
 
 #include <algorithm>
 
-#include "origin.hpp"
+#include "core/origin.hpp"
 
 namespace korvalinde {
 

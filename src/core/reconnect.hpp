@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 

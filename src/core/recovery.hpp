@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 

@@ -1,11 +1,11 @@
 // The program's start-up, written against the window shell and the system
 // services so that every platform runs the same sequence.
-#include "startup.hpp"
+#include "core/startup.hpp"
 
-#include "constants.hpp"
-#include "opener.hpp"
-#include "scope_guard.hpp"
-#include "scripts.hpp"
+#include "core/constants.hpp"
+#include "core/opener.hpp"
+#include "core/scope_guard.hpp"
+#include "core/scripts.hpp"
 
 namespace korvalinde {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-#include "opener.hpp"
-#include "shell.hpp"
+#include "core/opener.hpp"
+#include "core/shell.hpp"
 
 namespace korvalinde {
 

@@ -1,4 +1,4 @@
-#include "accessibility_bridge.hpp"
+#include "gtk/accessibility_bridge.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -6,9 +6,9 @@
 
 #include <atk-bridge.h>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 const std::string& bridgeSwitch() {
@@ -32,4 +32,4 @@ void AccessibilityBridge::connect() {
   if (std::exchange(held_, false)) static_cast<void>(atk_bridge_adaptor_init(nullptr, nullptr));
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 // Inside gtk_init, GTK connects to the desktop's accessibility bus: an X
 // connection of its own and several synchronous D-Bus round trips, all
@@ -22,4 +22,4 @@ class AccessibilityBridge {
   bool held_;
 };
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

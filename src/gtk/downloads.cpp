@@ -1,6 +1,6 @@
 // Start reading at onDecideDestination: the name, the temporary file, then
 // what happens when WebKit is done.
-#include "downloads.hpp"
+#include "gtk/downloads.hpp"
 
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "constants.hpp"
-#include "download_name.hpp"
+#include "core/constants.hpp"
+#include "core/download_name.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 std::string downloadFolder() {
@@ -130,4 +130,4 @@ void Downloads::onFinished(WebKitDownload* download, gpointer data) {
   state->owner->tell_(view, GTK_MESSAGE_INFO, std::string{kDownloadDoneTitle} + ": " + (saved ? *saved : part));
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -10,7 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 class Downloads {
  public:
@@ -34,4 +34,4 @@ class Downloads {
   Tell tell_;
 };
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -1,6 +1,6 @@
-#include "notice_bar.hpp"
+#include "gtk/notice_bar.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 NoticeBar::NoticeBar(std::initializer_list<Button> buttons, bool closable, std::function<void(int)> answered)
     : answered_(std::move(answered)), bar_(gtk_info_bar_new()), label_(gtk_label_new(nullptr)) {
@@ -32,4 +32,4 @@ void NoticeBar::onResponse(GtkInfoBar*, int response, gpointer self) {
   static_cast<NoticeBar*>(self)->answered_(response);
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -9,7 +9,7 @@
 
 #include <gtk/gtk.h>
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 class NoticeBar {
  public:
@@ -38,4 +38,4 @@ class NoticeBar {
   GtkWidget* label_;
 };
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -1,4 +1,4 @@
-#include "single_instance.hpp"
+#include "gtk/single_instance.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -9,9 +9,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 // The lock is the kernel's: it goes with the process however that ends, so a
@@ -78,4 +78,4 @@ void SingleInstance::run() { g_application_run(G_APPLICATION(application_.get())
 // before the application is released.
 void SingleInstance::letGo() { run(); }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

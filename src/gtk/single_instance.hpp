@@ -7,9 +7,9 @@
 
 #include <gtk/gtk.h>
 
-#include "browser_window.hpp"
+#include "gtk/web_view_window.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 class SingleInstance {
  public:
@@ -44,4 +44,4 @@ class SingleInstance {
 // ends the launch feedback.
 void nameAfterApplication(GtkWindow* window);
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -1,4 +1,4 @@
-#include "async_wait.hpp"
+#include "win32/async_wait.hpp"
 
 namespace korvalinde::win32 {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "com.hpp"
-#include "late_failure.hpp"
+#include "core/late_failure.hpp"
+#include "win32/com.hpp"
 
 namespace korvalinde::win32 {
 

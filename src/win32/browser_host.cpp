@@ -1,12 +1,12 @@
 // Start reading at BrowserHost::startCreating: the controller, then what the
 // window and the shell ask of it, then the engine's events.
-#include "browser_host.hpp"
+#include "win32/browser_host.hpp"
 
 #include <string_view>
 
-#include "async_wait.hpp"
-#include "text.hpp"
-#include "user_input.hpp"
+#include "core/text.hpp"
+#include "win32/async_wait.hpp"
+#include "win32/user_input.hpp"
 
 namespace korvalinde::win32 {
 namespace {

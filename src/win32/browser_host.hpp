@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge.hpp"
-#include "com.hpp"
-#include "reconnection_win32.hpp"
-#include "webview2.hpp"
+#include "core/bridge.hpp"
+#include "win32/com.hpp"
+#include "win32/reconnection.hpp"
+#include "win32/webview2.hpp"
 
 namespace korvalinde::win32 {
 

@@ -1,13 +1,13 @@
 // Start reading at HangQuestion::show. The dialog is built from a template in
 // memory: the dialog manager then gives it the system's font and scales it
 // for the window's monitor, with no drawing code of the program's own.
-#include "hang_question.hpp"
+#include "win32/hang_question.hpp"
 
 #include <iterator>
 #include <string_view>
 
-#include "constants.hpp"
-#include "text.hpp"
+#include "core/constants.hpp"
+#include "core/text.hpp"
 
 namespace korvalinde::win32 {
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 #include <windows.h>
 
-#include "browser_host.hpp"
+#include "win32/browser_host.hpp"
 
 namespace korvalinde::win32 {
 

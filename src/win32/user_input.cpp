@@ -1,4 +1,4 @@
-#include "user_input.hpp"
+#include "win32/user_input.hpp"
 
 #include <initializer_list>
 

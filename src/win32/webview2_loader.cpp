@@ -1,12 +1,12 @@
-#include "webview2_loader.hpp"
+#include "win32/webview2_loader.hpp"
 
 #include <cwctype>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "runtime_search.hpp"
-#include "win32_system.hpp"
+#include "win32/runtime_search.hpp"
+#include "win32/system.hpp"
 
 namespace korvalinde::win32 {
 namespace {

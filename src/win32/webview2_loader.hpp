@@ -2,7 +2,7 @@
 // fixed-version) WebView2 Runtime and calls its environment export, so no
 // WebView2Loader.dll has to ship beside the program.
 #pragma once
-#include "webview2.hpp"
+#include "win32/webview2.hpp"
 
 namespace korvalinde::win32 {
 

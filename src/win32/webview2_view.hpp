@@ -1,6 +1,6 @@
 // The program's windows on WebView2: the main window, the windows pages open,
 // and the one environment their browsers are created from. Made and run in
-// win32_shell.cpp; brought back after a crash in recovery_win32.cpp.
+// shell.cpp; brought back after a crash in recovery.cpp.
 #pragma once
 #include <windows.h>
 
@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge.hpp"
-#include "browser_window.hpp"
-#include "closing.hpp"
-#include "com.hpp"
-#include "opener.hpp"
-#include "recovery.hpp"
-#include "shell.hpp"
-#include "webview2.hpp"
+#include "core/bridge.hpp"
+#include "core/closing.hpp"
+#include "core/opener.hpp"
+#include "core/recovery.hpp"
+#include "core/shell.hpp"
+#include "win32/com.hpp"
+#include "win32/host_window.hpp"
+#include "win32/webview2.hpp"
 
 namespace korvalinde::win32 {
 
@@ -30,7 +30,7 @@ constexpr UINT kAskNextToClose = kOwnerMessages + 3;
 // Wakes the main window's wait before the browser is tried again.
 constexpr UINT_PTR kRetryPauseTimer = kRetryTimer + 1;
 
-class WebView2View final : public View, private WindowOwner {
+class WebView2View final : public View, private HostWindowOwner {
  public:
   WebView2View(const WindowOptions& options, PageOpener& pages);
   ~WebView2View() override { destroy(); }
@@ -55,12 +55,12 @@ class WebView2View final : public View, private WindowOwner {
 
   HRESULT createEnvironment(bool& refusedAtOnce);
   HRESULT createMainBrowser();
-  void setUpBrowser(BrowserWindow& window, bool closableByPage);
+  void setUpBrowser(HostWindow& window, bool closableByPage);
   void waitForScripts();
 
   // A window a page opened, and the page's request until it is answered.
   struct Popup {
-    std::unique_ptr<BrowserWindow> window;
+    std::unique_ptr<HostWindow> window;
     ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request;
     ComPtr<ICoreWebView2Deferral> deferral;
   };
@@ -71,16 +71,16 @@ class WebView2View final : public View, private WindowOwner {
   void scriptsSettled(BrowserHost& host) override;
   Popup* popupOf(const BrowserHost& host);
   static void answer(Popup& popup, ICoreWebView2* webView);
-  void closeRequested(BrowserWindow& window) override;
-  static void askToClose(BrowserWindow* window);
-  void windowDestroyed(BrowserWindow& window) override;
-  void ownerMessage(BrowserWindow& window, UINT message) override;
+  void closeRequested(HostWindow& window) override;
+  static void askToClose(HostWindow* window);
+  void windowDestroyed(HostWindow& window) override;
+  void ownerMessage(HostWindow& window, UINT message) override;
   void closePopups();
 
-  // After a crash (recovery_win32.cpp).
-  void browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
-  void countFailure(const BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
-  void browserProcessExited(BrowserWindow& window);
+  // After a crash (recovery.cpp).
+  void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
+  void countFailure(const HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void browserProcessExited(HostWindow& window);
   void recoverBrowser();
   StepFailure startBrowserAgain();
   bool pauseWhileOpen(std::chrono::milliseconds pause);
@@ -95,11 +95,11 @@ class WebView2View final : public View, private WindowOwner {
   RecoveryLimit recoveries_;
   bool recoveryPosted_ = false;
   ComPtr<ICoreWebView2Environment> environment_;
-  BrowserWindow main_;
+  HostWindow main_;
   bool mainCreated_ = false;  // and how:
   HRESULT mainCreation_ = E_PENDING;
   std::forward_list<Popup> popups_;  // newest first; closed before the main window
-  CloseRound<BrowserWindow> closing_;
+  CloseRound<HostWindow> closing_;
 };
 
 }  // namespace korvalinde::win32

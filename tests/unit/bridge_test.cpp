@@ -1,11 +1,11 @@
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <regex>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 namespace {

@@ -1,4 +1,4 @@
-#include "closing.hpp"
+#include "core/closing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "download_name.hpp"
+#include "core/download_name.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
 namespace korvalinde {
 namespace {

@@ -1,4 +1,4 @@
-#include "hang.hpp"
+#include "core/hang.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "opener.hpp"
+#include "core/opener.hpp"
 
 #include <gtest/gtest.h>
 
-#include "shell.hpp"
+#include "core/shell.hpp"
 
 namespace korvalinde {
 namespace {

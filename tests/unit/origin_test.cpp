@@ -1,8 +1,8 @@
-#include "origin.hpp"
+#include "core/origin.hpp"
 
 #include <gtest/gtest.h>
 
-#include "config.hpp"
+#include "core/config.hpp"
 
 namespace korvalinde {
 namespace {

@@ -1,4 +1,4 @@
-#include "placement.hpp"
+#include "core/placement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "profile.hpp"
+#include "core/profile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // When the application cannot be reached: which failures are the program's to
 // mend, the back-off between retries, and the page shown meanwhile.
-#include "reconnect.hpp"
+#include "core/reconnect.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "config.hpp"
-#include "constants.hpp"
-#include "scripts.hpp"
+#include "core/config.hpp"
+#include "core/constants.hpp"
+#include "core/scripts.hpp"
 
 namespace korvalinde {
 namespace {

@@ -1,4 +1,4 @@
-#include "recovery.hpp"
+#include "core/recovery.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
-#include "renderer.hpp"
+// The Linux shell's choice of WebKitGTK renderer: a rule of that shell alone,
+// platform-free, so it is tested here with the core's.
+#include "gtk/renderer.hpp"
 
 #include <gtest/gtest.h>
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 TEST(RendererSetting, CheaperPathOnlyWithoutAGpuAndWithoutTheUsersOwnChoice) {
@@ -37,4 +39,4 @@ TEST(RendererSetting, CheaperPathOnlyWithoutAGpuAndWithoutTheUsersOwnChoice) {
 }
 
 }  // namespace
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

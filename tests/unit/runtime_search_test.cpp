@@ -1,4 +1,6 @@
-#include "runtime_search.hpp"
+// How the Windows loader finds the WebView2 Runtime: a rule of that shell alone,
+// platform-free (header only), so it is tested natively here with the core's.
+#include "win32/runtime_search.hpp"
 
 #include <gtest/gtest.h>
 

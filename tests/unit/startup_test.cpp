@@ -1,13 +1,13 @@
 // Start-up against a recording window shell: the order of operations, the
 // window options, the missing-runtime path and destroy on every way out.
-#include "startup.hpp"
+#include "core/startup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "constants.hpp"
-#include "scripts.hpp"
+#include "core/constants.hpp"
+#include "core/scripts.hpp"
 
 namespace korvalinde {
 namespace {

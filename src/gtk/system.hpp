@@ -1,11 +1,11 @@
 // System services of the Linux program: environment, folders, the message
 // box and the desktop's opener (xdg-open).
 #pragma once
-#include "shell.hpp"
+#include "core/shell.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
-class LinuxSystem final : public SystemServices {
+class System final : public SystemServices {
  public:
   std::string profileFolder() override;
   void createFolders(const std::string& path) override;
@@ -21,4 +21,4 @@ class LinuxSystem final : public SystemServices {
 // has one thread.
 void chooseWebKitRenderer();
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

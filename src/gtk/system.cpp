@@ -1,4 +1,4 @@
-#include "linux_system.hpp"
+#include "gtk/system.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -12,13 +12,13 @@
 
 #include <gtk/gtk.h>
 
-#include "constants.hpp"
-#include "profile.hpp"
-#include "renderer.hpp"
+#include "core/constants.hpp"
+#include "core/profile.hpp"
+#include "gtk/renderer.hpp"
 
 extern char** environ;
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 // The icon part of a Windows message-box style (MB_ICONxxx), as GTK's kind.
@@ -62,14 +62,14 @@ void chooseWebKitRenderer() {
   }
 }
 
-std::string LinuxSystem::profileFolder() { return linuxProfileFolder(environmentValue); }
+std::string System::profileFolder() { return linuxProfileFolder(environmentValue); }
 
-void LinuxSystem::createFolders(const std::string& path) {
+void System::createFolders(const std::string& path) {
   std::error_code ignored;  // the browser view copes, or start-up takes the no-view path
   std::filesystem::create_directories(path, ignored);
 }
 
-void LinuxSystem::showMessage(std::string_view text, std::string_view caption, unsigned style) {
+void System::showMessage(std::string_view text, std::string_view caption, unsigned style) {
   const std::string message{text};
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << message << '\n';
@@ -89,7 +89,7 @@ void LinuxSystem::showMessage(std::string_view text, std::string_view caption, u
 // millisecond, where a fork of the browser's process took tens of them. The
 // child gets the standard descriptors only, no blocked or caught signals, and
 // is reaped from the main loop, so no zombie is left and nothing waits for it.
-void LinuxSystem::shellOpen(const std::string& address) {
+void System::shellOpen(const std::string& address) {
   char program[] = "xdg-open";
   std::string argument = address;
   char* argv[] = {program, argument.data(), nullptr};
@@ -116,4 +116,4 @@ void LinuxSystem::shellOpen(const std::string& address) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

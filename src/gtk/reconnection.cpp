@@ -1,12 +1,12 @@
-#include "reconnection_gtk.hpp"
+#include "gtk/reconnection.hpp"
 
 #include <string>
 #include <utility>
 
-#include "constants.hpp"
-#include "scripts.hpp"
+#include "core/constants.hpp"
+#include "core/scripts.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 // WebKitGTK reports libsoup's and GIO's own errors for the network.
@@ -47,14 +47,14 @@ NavigationError navigationError(const GError* error) {
 
 }  // namespace
 
-GtkReconnection::GtkReconnection(BrowserWindow& window) : window_(window) {
+ConnectionWatch::ConnectionWatch(WebViewWindow& window) : window_(window) {
   g_signal_connect(window_.view(), "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(window_.view(), "load-failed", G_CALLBACK(onLoadFailed), this);
   g_signal_connect(window_.view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(window_.window(), "notify::is-active", G_CALLBACK(onActiveChanged), this);
 }
 
-GtkReconnection::~GtkReconnection() {
+ConnectionWatch::~ConnectionWatch() {
   stopTimer();
   if (monitor_) g_signal_handlers_disconnect_by_data(monitor_, this);
   g_signal_handlers_disconnect_by_data(window_.view(), this);
@@ -63,15 +63,15 @@ GtkReconnection::~GtkReconnection() {
 
 // A document that commits has loaded, whatever becomes of the rest of its
 // load; a failed navigation never commits.
-void GtkReconnection::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void ConnectionWatch::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* reconnection = static_cast<GtkReconnection*>(self);
+  auto* reconnection = static_cast<ConnectionWatch*>(self);
   reconnection->reconnection_.completed();
   if (!reconnection->reconnection_.waiting()) reconnection->stopTimer();
 }
 
-gboolean GtkReconnection::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self) {
-  auto* reconnection = static_cast<GtkReconnection*>(self);
+gboolean ConnectionWatch::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self) {
+  auto* reconnection = static_cast<ConnectionWatch*>(self);
   if (!address || !reconnection->reconnection_.failed(address, navigationError(error))) {
     if (!reconnection->reconnection_.waiting()) reconnection->stopTimer();
     return FALSE;  // WebKit's own page, or nothing for a cancelled load
@@ -82,7 +82,7 @@ gboolean GtkReconnection::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* a
 
 // The offline page's button. Also harmless from any other page: without a
 // retry waiting, it does nothing.
-gboolean GtkReconnection::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean ConnectionWatch::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                          gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
@@ -90,33 +90,33 @@ gboolean GtkReconnection::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri || uri != kRetryAddress) return FALSE;
   webkit_policy_decision_ignore(decision);
-  static_cast<GtkReconnection*>(self)->retry(Reconnection::Trigger::now);
+  static_cast<ConnectionWatch*>(self)->retry(Reconnection::Trigger::now);
   return TRUE;
 }
 
 // The user coming back to the window, not its first activation: the window
 // comes up while the first navigation is already under way, and may be
 // activated only after that navigation has failed.
-void GtkReconnection::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
-  auto* reconnection = static_cast<GtkReconnection*>(self);
+void ConnectionWatch::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
+  auto* reconnection = static_cast<ConnectionWatch*>(self);
   if (!gtk_window_is_active(GTK_WINDOW(window))) return;
   if (!std::exchange(reconnection->activatedBefore_, true)) return;
   reconnection->retry(Reconnection::Trigger::now);
 }
 
-void GtkReconnection::onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {
-  if (available) static_cast<GtkReconnection*>(self)->retry(Reconnection::Trigger::now);
+void ConnectionWatch::onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {
+  if (available) static_cast<ConnectionWatch*>(self)->retry(Reconnection::Trigger::now);
 }
 
-gboolean GtkReconnection::onRetryDue(gpointer self) {
-  auto* reconnection = static_cast<GtkReconnection*>(self);
+gboolean ConnectionWatch::onRetryDue(gpointer self) {
+  auto* reconnection = static_cast<ConnectionWatch*>(self);
   reconnection->timer_ = 0;
   reconnection->retry(Reconnection::Trigger::scheduled);
   return G_SOURCE_REMOVE;
 }
 
 // No base address: the page has an origin of its own, not the application's.
-void GtkReconnection::showOfflinePage() {
+void ConnectionWatch::showOfflinePage() {
   const std::string page{kOfflinePage};
   webkit_web_view_load_alternate_html(window_.view(), page.c_str(), "about:blank", nullptr);
   stopTimer();
@@ -127,16 +127,16 @@ void GtkReconnection::showOfflinePage() {
   }
 }
 
-void GtkReconnection::retry(Reconnection::Trigger trigger) {
+void ConnectionWatch::retry(Reconnection::Trigger trigger) {
   const std::optional<std::string> address = reconnection_.retry(trigger);
   if (!address) return;
   stopTimer();  // the next failure starts it again
   window_.navigate(*address);
 }
 
-void GtkReconnection::stopTimer() {
+void ConnectionWatch::stopTimer() {
   if (timer_ != 0) g_source_remove(timer_);
   timer_ = 0;
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

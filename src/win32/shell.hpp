@@ -2,20 +2,20 @@
 #pragma once
 #include <memory>
 
-#include "opener.hpp"
-#include "shell.hpp"
+#include "core/opener.hpp"
+#include "core/shell.hpp"
 
 namespace korvalinde::win32 {
 
 class WebView2View;
 
-class Win32Shell final : public WindowShell {
+class Shell final : public WindowShell {
  public:
   // New windows that leave the application go to `pages`, which outlives the shell.
-  explicit Win32Shell(PageOpener& pages);
-  ~Win32Shell() override;
-  Win32Shell(const Win32Shell&) = delete;
-  Win32Shell& operator=(const Win32Shell&) = delete;
+  explicit Shell(PageOpener& pages);
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
 
   std::unique_ptr<View> create(const WindowOptions& options) override;
 

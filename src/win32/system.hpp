@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell.hpp"
+#include "core/shell.hpp"
 
 namespace korvalinde::win32 {
 
@@ -45,7 +45,7 @@ class SystemFunction {
   Function function_ = nullptr;
 };
 
-class Win32System final : public SystemServices {
+class System final : public SystemServices {
  public:
   std::string profileFolder() override;
   void createFolders(const std::string& path) override;

@@ -1,13 +1,13 @@
-#include "browser_window.hpp"
+#include "gtk/web_view_window.hpp"
 
 #include <chrono>
 
-#include "constants.hpp"
-#include "opener.hpp"
-#include "origin.hpp"
+#include "core/constants.hpp"
+#include "core/opener.hpp"
+#include "core/origin.hpp"
 #include "window_icons.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 // The program's mark at every size it comes in; the desktop picks one.
@@ -65,7 +65,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 
 }  // namespace
 
-BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOrigin origin)
+WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, ViewOrigin origin)
     : owner_(owner),
       content_(webkit_user_content_manager_new()),
       view_(newWebView(setup, origin, content_.get())),
@@ -101,7 +101,7 @@ BrowserWindow::BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOri
   gtk_container_add(GTK_CONTAINER(window_), column);
 }
 
-BrowserWindow::~BrowserWindow() {
+WebViewWindow::~WebViewWindow() {
   if (waitOver_ != 0) g_source_remove(waitOver_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   g_signal_handlers_disconnect_by_data(view(), this);
@@ -111,18 +111,18 @@ BrowserWindow::~BrowserWindow() {
   }
 }
 
-void BrowserWindow::addScript(const std::string& script) {
+void WebViewWindow::addScript(const std::string& script) {
   WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.get(), userScript);
   webkit_user_script_unref(userScript);
 }
 
-void BrowserWindow::navigate(std::string_view address) {
+void WebViewWindow::navigate(std::string_view address) {
   if (window_) webkit_web_view_load_uri(view(), std::string{address}.c_str());
 }
 
-void BrowserWindow::show(bool keepFocus) {
+void WebViewWindow::show(bool keepFocus) {
   gtk_widget_show_all(window_);
   // A new window comes forward with the keyboard, as a browser's does, also
   // where the program itself gave an earlier window the focus.
@@ -130,34 +130,34 @@ void BrowserWindow::show(bool keepFocus) {
   if (keepFocus) gtk_widget_grab_focus(GTK_WIDGET(view()));
 }
 
-void BrowserWindow::destroy() {
+void WebViewWindow::destroy() {
   if (window_) gtk_widget_destroy(window_);
 }
 
-bool BrowserWindow::askToClose() {
+bool WebViewWindow::askToClose() {
   if (!window_ || hang_.hung() || !webkit_web_view_get_is_web_process_responsive(view())) return false;
   asked_ = true;
   webkit_web_view_try_close(view());
   return true;
 }
 
-void BrowserWindow::tell(GtkMessageType type, const std::string& text) {
+void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
   if (window_) noticeBar_.show(type, text);
 }
 
 // The window manager's close button: the window stays until its page agreed.
-gboolean BrowserWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<BrowserWindow*>(self);
+gboolean WebViewWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
   window->owner_.closeAsked(*window);
   return TRUE;
 }
 
-gboolean BrowserWindow::onUserInput(GtkWidget*, GdkEvent* event, gpointer self) {
+gboolean WebViewWindow::onUserInput(GtkWidget*, GdkEvent* event, gpointer self) {
   switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS:
     case GDK_KEY_PRESS:
     case GDK_TOUCH_BEGIN:
-      static_cast<BrowserWindow*>(self)->owner_.userInput();
+      static_cast<WebViewWindow*>(self)->owner_.userInput();
       break;
     default:
       break;  // releases, double-click repeats, touch moves: the press was counted
@@ -165,12 +165,12 @@ gboolean BrowserWindow::onUserInput(GtkWidget*, GdkEvent* event, gpointer self) 
   return FALSE;  // the page still gets it
 }
 
-void BrowserWindow::onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self) {
-  static_cast<BrowserWindow*>(self)->responsivenessChanged();
+void WebViewWindow::onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self) {
+  static_cast<WebViewWindow*>(self)->responsivenessChanged();
 }
 
 // WebKit says both when the web process stops answering and when it answers again.
-void BrowserWindow::responsivenessChanged() {
+void WebViewWindow::responsivenessChanged() {
   if (!window_) return;
   if (webkit_web_view_get_is_web_process_responsive(view())) {
     hang_.responsive();
@@ -180,7 +180,7 @@ void BrowserWindow::responsivenessChanged() {
   if (hang_.unresponsive(HangWatch::Clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
 }
 
-void BrowserWindow::hangAnswered(int response) {
+void WebViewWindow::hangAnswered(int response) {
   hangBar_.hide();
   if (response == kWait) {
     hang_.wait(HangWatch::Clock::now());
@@ -195,15 +195,15 @@ void BrowserWindow::hangAnswered(int response) {
   webkit_web_view_terminate_web_process(view());
 }
 
-gboolean BrowserWindow::onWaitOver(gpointer self) {
-  auto* window = static_cast<BrowserWindow*>(self);
+gboolean WebViewWindow::onWaitOver(gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
   window->waitOver_ = 0;
   window->responsivenessChanged();
   return G_SOURCE_REMOVE;
 }
 
-void BrowserWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
-  auto* window = static_cast<BrowserWindow*>(self);
+void WebViewWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
   window->window_ = nullptr;
   window->owner_.destroyed(*window);  // last: the owner may delete the window
 }
@@ -213,19 +213,19 @@ void BrowserWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
 // any browser. Only when the user asked for it, so a page cannot keep
 // opening mail windows on its own. A new window for another origin (a
 // target=_blank link or form inside a frame, a middle click) goes the same way.
-gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  PageOpener& pages = static_cast<BrowserWindow*>(self)->owner_.pages();
+  PageOpener& pages = static_cast<WebViewWindow*>(self)->owner_.pages();
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, pages)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<BrowserWindow*>(self)->noteLink(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<WebViewWindow*>(self)->noteLink(action);
   // Asked for after noteLink: each request of the action may free the address before.
   const char* uri = requestedAddress(action);
   if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
@@ -241,7 +241,7 @@ gboolean BrowserWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
 // window's own load reports its start (load-changed), at once after its
 // decision and before the window's address changes: a load that starts with
 // a link noted is that link's, and it is stopped there.
-void BrowserWindow::noteLink(WebKitNavigationAction* action) {
+void WebViewWindow::noteLink(WebKitNavigationAction* action) {
   const char* uri = requestedAddress(action);
   const char* page = webkit_web_view_get_uri(view());
   const bool leaves = uri &&
@@ -251,8 +251,8 @@ void BrowserWindow::noteLink(WebKitNavigationAction* action) {
   leavingLink_ = leaves ? uri : "";
 }
 
-void BrowserWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  auto* window = static_cast<BrowserWindow*>(self);
+void WebViewWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
   if (event != WEBKIT_LOAD_STARTED || window->leavingLink_.empty()) return;
   std::string link;
   link.swap(window->leavingLink_);
@@ -263,8 +263,8 @@ void BrowserWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
 // A window the page script could not see coming (window.open from a frame,
 // say): another origin goes to the desktop, the rest opens in the program,
 // if the user asked for it. Without a view WebKit drops the request silently.
-GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
-  WindowOwner& owner = static_cast<BrowserWindow*>(self)->owner_;
+GtkWidget* WebViewWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+  WebViewWindowOwner& owner = static_cast<WebViewWindow*>(self)->owner_;
   if (keptFromWindow(action, owner.pages())) return nullptr;
   WebKitWebView* popup = owner.openPopup(view);
   return popup ? GTK_WIDGET(popup) : nullptr;
@@ -273,8 +273,8 @@ GtkWidget* BrowserWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* 
 // window.close() from the page; WebKit lets a window close itself that a
 // script opened or that has no history yet. Also the page's agreement
 // after askToClose().
-void BrowserWindow::onClose(WebKitWebView*, gpointer self) {
-  auto* window = static_cast<BrowserWindow*>(self);
+void WebViewWindow::onClose(WebKitWebView*, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
   if (window->asked_) {
     window->destroy();
     return;
@@ -285,7 +285,7 @@ void BrowserWindow::onClose(WebKitWebView*, gpointer self) {
 // An address of a scheme the engine cannot show (tel:, sms:, an app's own)
 // would replace the page with an error page; the page stays instead. The
 // desktop is not asked: only http, https and mailto ever go there.
-gboolean BrowserWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer) {
+gboolean WebViewWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer) {
   return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL);
 }
@@ -295,10 +295,10 @@ gboolean BrowserWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GEr
 // with no script to compile and no wait for another turn of the loop. The
 // bound function only hands an address to a new process; it cannot re-enter
 // the engine.
-gboolean BrowserWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+gboolean WebViewWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                         gpointer self) {
   if (!jsc_value_is_string(value)) return TRUE;  // not the bridge's: WebKit answers with undefined
-  auto* window = static_cast<BrowserWindow*>(self);
+  auto* window = static_cast<WebViewWindow*>(self);
   g_autofree char* text = jsc_value_to_string(value);
   const char* address = webkit_web_view_get_uri(window->view());
   if (const std::optional<std::string> answers = window->owner_.pageMessage(text, address ? address : "")) {
@@ -312,9 +312,9 @@ gboolean BrowserWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* val
 // The program itself ends the process only when the user reloads a page
 // that stopped answering: every window of that process loads its page again,
 // and it is no crash.
-void BrowserWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+void WebViewWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                            gpointer self) {
-  auto* window = static_cast<BrowserWindow*>(self);
+  auto* window = static_cast<WebViewWindow*>(self);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
     if (!window->window_) return;
     window->hang_.responsive();
@@ -325,4 +325,4 @@ void BrowserWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcess
   window->owner_.webProcessTerminated(*window, reason);
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

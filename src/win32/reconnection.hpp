@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "com.hpp"
-#include "reconnect.hpp"
-#include "webview2.hpp"
+#include "core/reconnect.hpp"
+#include "win32/com.hpp"
+#include "win32/webview2.hpp"
 
 namespace korvalinde::win32 {
 

@@ -1,19 +1,19 @@
-// Start reading at Win32Shell::create: the main window, the environment every
+// Start reading at Shell::create: the main window, the environment every
 // browser of the program is created from, then the main browser. After that:
 // the windows pages open. Bringing the browser back after a crash is in
-// recovery_win32.cpp, a window itself in browser_window.cpp, its browser in
+// recovery.cpp, a window itself in host_window.cpp, its browser in
 // browser_host.cpp.
-#include "win32_shell.hpp"
+#include "win32/shell.hpp"
 
 #include <string>
 #include <utility>
 
-#include "async_wait.hpp"
-#include "constants.hpp"
-#include "origin.hpp"
-#include "text.hpp"
-#include "webview2_loader.hpp"
-#include "webview2_view.hpp"
+#include "core/constants.hpp"
+#include "core/origin.hpp"
+#include "core/text.hpp"
+#include "win32/async_wait.hpp"
+#include "win32/webview2_loader.hpp"
+#include "win32/webview2_view.hpp"
 
 namespace korvalinde::win32 {
 namespace {
@@ -114,7 +114,7 @@ HRESULT WebView2View::createMainBrowser() {
 }
 
 // The same settings, scripts and bridge in every browser of the program.
-void WebView2View::setUpBrowser(BrowserWindow& window, bool closableByPage) {
+void WebView2View::setUpBrowser(HostWindow& window, bool closableByPage) {
   window.fitBrowser();
   if (!options_.developerMode) window.host().switchOffDeveloperFeatures();
   const bool listening = window.host().listen(closableByPage);
@@ -193,9 +193,9 @@ void WebView2View::openPopup(ICoreWebView2NewWindowRequestedEventArgs& args) {
   }
   WindowOptions options = options_;
   options.centre = false;  // placed by the system, like any new window
-  WindowOwner& owner = *this;
-  popup.window = std::make_unique<BrowserWindow>(options, bridge_, owner, askedArea(args));
-  BrowserWindow& window = *popup.window;
+  HostWindowOwner& owner = *this;
+  popup.window = std::make_unique<HostWindow>(options, bridge_, owner, askedArea(args));
+  HostWindow& window = *popup.window;
   popups_.push_front(std::move(popup));
   if (!window.handle()) {
     answer(popups_.front(), nullptr);
@@ -247,21 +247,21 @@ void WebView2View::answer(Popup& popup, ICoreWebView2* webView) {
 // Closing the main window asks every window's page, the popups first; a
 // popup alone asks only its own. A second close while a page still asks
 // asks again: it never closes the window at once.
-void WebView2View::closeRequested(BrowserWindow& window) {
-  std::vector<BrowserWindow*> open;
+void WebView2View::closeRequested(HostWindow& window) {
+  std::vector<HostWindow*> open;
   for (Popup& popup : popups_) {
     if (popup.window->handle()) open.push_back(popup.window.get());
   }
   askToClose(closing_.userClosed(&window, &main_, std::move(open)));
 }
 
-void WebView2View::askToClose(BrowserWindow* window) {
+void WebView2View::askToClose(HostWindow* window) {
   if (window && !window->askToClose()) window->destroy();
 }
 
 // Closing a popup leaves the rest running; closing the main window closes
 // them all and ends the program.
-void WebView2View::windowDestroyed(BrowserWindow& window) {
+void WebView2View::windowDestroyed(HostWindow& window) {
   const bool askNext = closing_.closed(&window) != nullptr;
   if (&window == &main_) {
     closing_.begin({});
@@ -281,7 +281,7 @@ void WebView2View::closePopups() {
   for (Popup& popup : popups_) popup.window->destroy();
 }
 
-void WebView2View::ownerMessage(BrowserWindow&, UINT message) {
+void WebView2View::ownerMessage(HostWindow&, UINT message) {
   switch (message) {
     case kForgetClosedPopups:
       popups_.remove_if([](const Popup& popup) { return popup.window->handle() == nullptr; });
@@ -310,10 +310,10 @@ void WebView2View::destroy() {
   environment_.Reset();
 }
 
-Win32Shell::Win32Shell(PageOpener& pages) : pages_(pages) {}
-Win32Shell::~Win32Shell() = default;
+Shell::Shell(PageOpener& pages) : pages_(pages) {}
+Shell::~Shell() = default;
 
-std::unique_ptr<View> Win32Shell::create(const WindowOptions& options) {
+std::unique_ptr<View> Shell::create(const WindowOptions& options) {
   auto view = std::make_unique<WebView2View>(options, pages_);
   if (view->embed()) return view;
   emptyWindow_ = std::move(view);

@@ -4,14 +4,14 @@
 // pause while the dying process still holds the profile.
 #include <windows.h>
 
-#include "async_wait.hpp"
-#include "constants.hpp"
-#include "webview2_view.hpp"
+#include "core/constants.hpp"
+#include "win32/async_wait.hpp"
+#include "win32/webview2_view.hpp"
 
 namespace korvalinde::win32 {
 
 // From the window's message, never from inside WebView2's event.
-void WebView2View::browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+void WebView2View::browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       browserProcessExited(window);
@@ -35,11 +35,11 @@ void WebView2View::browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAI
 }
 
 // Every browser a crash touched reports it; the core counts them as one.
-void WebView2View::countFailure(const BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+void WebView2View::countFailure(const HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   if (!recoveries_.allowReport(&window)) failLate(kProcessFailedText, static_cast<HRESULT>(kind));
 }
 
-void WebView2View::browserProcessExited(BrowserWindow& window) {
+void WebView2View::browserProcessExited(HostWindow& window) {
   // Every browser of the environment reports the same exit; the first one
   // counts, the others are closed or recovered by the time theirs arrives.
   if (recoveryPosted_ || !window.host().browserExited()) return;

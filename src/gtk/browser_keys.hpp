@@ -3,8 +3,8 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 void addBrowserKeys(WebKitWebView* view);
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -1,9 +1,9 @@
-#include "reconnection_win32.hpp"
+#include "win32/reconnection.hpp"
 
-#include "async_wait.hpp"
-#include "constants.hpp"
-#include "scripts.hpp"
-#include "text.hpp"
+#include "core/constants.hpp"
+#include "core/scripts.hpp"
+#include "core/text.hpp"
+#include "win32/async_wait.hpp"
 
 namespace korvalinde::win32 {
 namespace {

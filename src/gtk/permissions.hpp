@@ -6,9 +6,9 @@
 
 #include <webkit2/webkit2.h>
 
-#include "permissions.hpp"
+#include "core/permissions.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 class PagePermissions {
  public:
@@ -34,4 +34,4 @@ class PagePermissions {
   PermissionAnswers answers_;
 };
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -1,12 +1,12 @@
-#include "browser_keys_gtk.hpp"
+#include "gtk/browser_keys.hpp"
 
 #include <string_view>
 
 #include <gtk/gtk.h>
 
-#include "browser_keys.hpp"
+#include "core/browser_keys.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 // WebKit takes Alt with an arrow key for scrolling even where nothing
@@ -182,4 +182,4 @@ void addBrowserKeys(WebKitWebView* view) {
   g_signal_connect_after(view, "scroll-event", G_CALLBACK(onScroll), nullptr);
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -1,11 +1,11 @@
-// Start reading at the BrowserWindow constructor: class, icon and placement;
+// Start reading at the HostWindow constructor: class, icon and placement;
 // then the window procedure, which hands the browser what concerns it.
-#include "browser_window.hpp"
+#include "win32/host_window.hpp"
 
-#include "com.hpp"
-#include "placement.hpp"
-#include "text.hpp"
-#include "user_input.hpp"
+#include "core/placement.hpp"
+#include "core/text.hpp"
+#include "win32/com.hpp"
+#include "win32/user_input.hpp"
 
 namespace korvalinde::win32 {
 namespace {
@@ -42,8 +42,8 @@ Rect placement(const WindowOptions& options) {
 
 }  // namespace
 
-BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner,
-                             std::optional<PageArea> pageArea)
+HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner,
+                       std::optional<PageArea> pageArea)
     : owner_(owner), host_(bridge, owner), keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
@@ -76,7 +76,7 @@ BrowserWindow::BrowserWindow(const WindowOptions& options, Bridge& bridge, Windo
 
 // Before the window is shown, once it is on the monitor it opens on: the
 // outer size around that many CSS pixels at the monitor's scale.
-void BrowserWindow::fitPageArea(const PageArea& area) {
+void HostWindow::fitPageArea(const PageArea& area) {
   const UINT dpi = GetDpiForWindow(window_);
   RECT outer{0, 0, devicePixels(area.width, dpi), devicePixels(area.height, dpi)};
   // Without either, the window keeps the size it was made with.
@@ -85,11 +85,11 @@ void BrowserWindow::fitPageArea(const PageArea& area) {
   SetWindowPos(window_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void BrowserWindow::takeFocus() {
+void HostWindow::takeFocus() {
   if (keepFocus_ && window_ && GetFocus() == window_) host_.moveFocus();
 }
 
-void BrowserWindow::fitBrowser() {
+void HostWindow::fitBrowser() {
   if (!window_) return;
   host_.fitTo(window_);
   if (minimised_) host_.setVisible(false);
@@ -97,16 +97,16 @@ void BrowserWindow::fitBrowser() {
   takeFocus();
 }
 
-LRESULT CALLBACK BrowserWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK HostWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
-  auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   return self ? self->handleMessage(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
       // A minimised window shows nothing: WebView2 asks its hosts to stop
@@ -195,16 +195,16 @@ LRESULT BrowserWindow::handleMessage(HWND window, UINT message, WPARAM wParam, L
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool BrowserWindow::askToClose() { return window_ && !hang_.hung() && host_.askToClose(); }
+bool HostWindow::askToClose() { return window_ && !hang_.hung() && host_.askToClose(); }
 
 // Asked once per hang; the timer notices when the reports stop.
-void BrowserWindow::pageUnresponsive() {
+void HostWindow::pageUnresponsive() {
   if (!window_) return;
   if (hang_.unresponsive(HangWatch::Clock::now())) question_.show(window_);
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
 
-void BrowserWindow::checkHang() {
+void HostWindow::checkHang() {
   const auto now = HangWatch::Clock::now();
   if (hang_.reportsStopped(now)) {
     pageAnswers();
@@ -214,7 +214,7 @@ void BrowserWindow::checkHang() {
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
 
-void BrowserWindow::hangAnswered(HangAnswer answer) {
+void HostWindow::hangAnswered(HangAnswer answer) {
   if (answer == HangAnswer::wait) {
     question_.hide();
     hang_.wait(HangWatch::Clock::now());
@@ -225,13 +225,13 @@ void BrowserWindow::hangAnswered(HangAnswer answer) {
   host_.reload();
 }
 
-void BrowserWindow::pageAnswers() {
+void HostWindow::pageAnswers() {
   KillTimer(window_, kHangTimer);
   question_.hide();
   hang_.responsive();
 }
 
-void BrowserWindow::destroy() {
+void HostWindow::destroy() {
   if (window_) DestroyWindow(window_);  // clears window_ on WM_NCDESTROY
   window_ = nullptr;
   host_.close();

@@ -2,16 +2,16 @@
 // view, whose website data, cache and cookies live in the profile folder, and
 // the windows its pages open for their own origin.
 #pragma once
-#include "opener.hpp"
-#include "shell.hpp"
-#include "single_instance.hpp"
+#include "core/opener.hpp"
+#include "core/shell.hpp"
+#include "gtk/single_instance.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
-class GtkShell final : public WindowShell {
+class Shell final : public WindowShell {
  public:
   // `pages` opens the mailto: links the web view cannot show.
-  explicit GtkShell(PageOpener& pages) : pages_(pages) {}
+  explicit Shell(PageOpener& pages) : pages_(pages) {}
   // Nothing when GTK cannot start (no display) or another process of the
   // program has the profile.
   std::unique_ptr<View> create(const WindowOptions& options) override;
@@ -23,4 +23,4 @@ class GtkShell final : public WindowShell {
   NoView noView_ = NoView::engineMissing;
 };
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

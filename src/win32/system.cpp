@@ -1,8 +1,8 @@
-#include "win32_system.hpp"
+#include "win32/system.hpp"
 
-#include "com.hpp"
-#include "profile.hpp"
-#include "text.hpp"
+#include "core/profile.hpp"
+#include "core/text.hpp"
+#include "win32/com.hpp"
 
 namespace korvalinde::win32 {
 
@@ -47,12 +47,12 @@ std::string fullPath(const std::string& path) {
 // WebView2 takes a relative profile folder as relative to the program's own
 // folder, not the working folder where the program makes it: handed over by
 // its full name, the browser writes where the program made the folder.
-std::string Win32System::profileFolder() {
+std::string System::profileFolder() {
   const auto value = environmentVariable(L"LOCALAPPDATA");
   return fullPath(windowsProfileFolder(value ? u8(narrowView(value->c_str())) : std::string()));
 }
 
-void Win32System::createFolders(const std::string& path) {
+void System::createFolders(const std::string& path) {
   const auto wanted = u16(path);
   if (!wanted) return;  // a path with a NUL cannot name a folder
   // Each prefix that ends before a separator, then the whole path. Failures do
@@ -67,7 +67,7 @@ void Win32System::createFolders(const std::string& path) {
   CreateDirectoryW(full.c_str(), nullptr);
 }
 
-void Win32System::showMessage(std::string_view text, std::string_view caption, unsigned style) {
+void System::showMessage(std::string_view text, std::string_view caption, unsigned style) {
   const auto wideText = u16(text);
   const auto wideCaption = u16(caption);
   const auto messageBox = messageBox_.get();
@@ -75,7 +75,7 @@ void Win32System::showMessage(std::string_view text, std::string_view caption, u
   messageBox(nullptr, wide(*wideText), wide(*wideCaption), style);  // only OK to press: the answer says nothing
 }
 
-void Win32System::shellOpen(const std::string& address) {
+void System::shellOpen(const std::string& address) {
   const auto wideAddress = u16(address);
   const auto shellExecute = shellExecute_.get();
   if (!wideAddress || !shellExecute) return;

@@ -1,5 +1,5 @@
 // Start reading at onPermissionRequest.
-#include "permissions_gtk.hpp"
+#include "gtk/permissions.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -7,10 +7,10 @@
 
 #include <gtk/gtk.h>
 
-#include "browser_window.hpp"
-#include "constants.hpp"
+#include "core/constants.hpp"
+#include "gtk/web_view_window.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 // What a request asks for; nothing for the kinds WebKit answers itself
@@ -162,4 +162,4 @@ void PagePermissions::answered(const std::string& origin, const Permissions& ask
   g_file_set_contents(file_.c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

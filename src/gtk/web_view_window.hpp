@@ -10,12 +10,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "hang.hpp"
-#include "notice_bar.hpp"
-#include "opener.hpp"
-#include "shell.hpp"
+#include "core/hang.hpp"
+#include "core/opener.hpp"
+#include "core/shell.hpp"
+#include "gtk/notice_bar.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -23,22 +23,22 @@ struct GObjectUnref {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-class BrowserWindow;
+class WebViewWindow;
 
 // What a browser window needs from the one that owns all of them.
-class WindowOwner {
+class WebViewWindowOwner {
  public:
   // Where the addresses go that pages have the desktop open.
   virtual PageOpener& pages() = 0;
   // A page in `opener` asked for a new window: the view to load it in, or null.
   virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
   // A page called window.close(); the owner closes the window or keeps it.
-  virtual void closeRequested(BrowserWindow& window) = 0;
+  virtual void closeRequested(WebViewWindow& window) = 0;
   // The user asks to close `window` (its close button); the owner has the
   // pages asked first (askToClose()).
-  virtual void closeAsked(BrowserWindow& window) = 0;
+  virtual void closeAsked(WebViewWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
-  virtual void destroyed(BrowserWindow& window) = 0;
+  virtual void destroyed(WebViewWindow& window) = 0;
   // A document in a window posted a bridge message; `topLevelAddress` is the
   // view's address as WebKit reports it now. The text of the answers, or
   // nothing for a message that is not the bridge's.
@@ -47,10 +47,10 @@ class WindowOwner {
   // delivered it (before WebKit passes it to the page).
   virtual void userInput() = 0;
   // The web process behind `window` crashed or was ended for its memory use.
-  virtual void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) = 0;
+  virtual void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) = 0;
 
  protected:
-  ~WindowOwner() = default;
+  ~WebViewWindowOwner() = default;
 };
 
 // What every view of the program is made with.
@@ -68,15 +68,15 @@ struct ViewOrigin {
   gpointer object;
 };
 
-class BrowserWindow {
+class WebViewWindow {
  public:
   // The window is set up but not shown.
-  BrowserWindow(WindowOwner& owner, const ViewSetup& setup, ViewOrigin origin);
+  WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, ViewOrigin origin);
   // Closes the window, if still open, without telling the owner.
-  ~BrowserWindow();
+  ~WebViewWindow();
 
-  BrowserWindow(const BrowserWindow&) = delete;
-  BrowserWindow& operator=(const BrowserWindow&) = delete;
+  WebViewWindow(const WebViewWindow&) = delete;
+  WebViewWindow& operator=(const WebViewWindow&) = delete;
 
   // Runs `script` at the start of every document created from now on.
   void addScript(const std::string& script);
@@ -114,7 +114,7 @@ class BrowserWindow {
   void responsivenessChanged();
   void hangAnswered(int response);
 
-  WindowOwner& owner_;
+  WebViewWindowOwner& owner_;
   // Each view its own, so that a message says which view it came from.
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
@@ -127,4 +127,4 @@ class BrowserWindow {
   NoticeBar noticeBar_;
 };
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -6,34 +6,34 @@
 
 #include <optional>
 
-#include "browser_host.hpp"
-#include "hang.hpp"
-#include "hang_question.hpp"
-#include "shell.hpp"
+#include "core/hang.hpp"
+#include "core/shell.hpp"
+#include "win32/browser_host.hpp"
+#include "win32/hang_question.hpp"
 
 namespace korvalinde::win32 {
 
-class BrowserWindow;
+class HostWindow;
 
 // Messages from kOwnerMessages on are the window owner's.
 constexpr UINT kOwnerMessages = WM_APP + 16;
 
-class WindowOwner : public HostEvents {
+class HostWindowOwner : public HostEvents {
  public:
   // The user (or, for a window a page opened, its page) asks to close
   // `window`; the owner has the pages asked first (askToClose()).
-  virtual void closeRequested(BrowserWindow& window) = 0;
+  virtual void closeRequested(HostWindow& window) = 0;
   // `window` is being destroyed (by the user, a page or the program); its
   // browser still exists and its handle is still valid. The window object
   // must outlive this call.
-  virtual void windowDestroyed(BrowserWindow& window) = 0;
+  virtual void windowDestroyed(HostWindow& window) = 0;
   // The window's browser reported a failed process; from the message loop.
-  virtual void browserFailed(BrowserWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) = 0;
+  virtual void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) = 0;
   // A message of the owner's own (kOwnerMessages and up) reached `window`.
-  virtual void ownerMessage(BrowserWindow& window, UINT message) = 0;
+  virtual void ownerMessage(HostWindow& window, UINT message) = 0;
 
  protected:
-  ~WindowOwner() = default;
+  ~HostWindowOwner() = default;
 };
 
 // The size of a page's area, as window.open asks it: in CSS pixels.
@@ -42,15 +42,15 @@ struct PageArea {
   unsigned height = 0;
 };
 
-class BrowserWindow {
+class HostWindow {
  public:
   // Shows the window; handle() is null when it could not be made. With a
   // page's area, the window is sized for it at its monitor's scale.
-  BrowserWindow(const WindowOptions& options, Bridge& bridge, WindowOwner& owner,
-                std::optional<PageArea> pageArea = std::nullopt);
-  ~BrowserWindow() { destroy(); }
-  BrowserWindow(const BrowserWindow&) = delete;
-  BrowserWindow& operator=(const BrowserWindow&) = delete;
+  HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner,
+             std::optional<PageArea> pageArea = std::nullopt);
+  ~HostWindow() { destroy(); }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
 
   HWND handle() const { return window_; }
   BrowserHost& host() { return host_; }
@@ -76,7 +76,7 @@ class BrowserWindow {
   void pageAnswers();
   void fitPageArea(const PageArea& area);
 
-  WindowOwner& owner_;
+  HostWindowOwner& owner_;
   BrowserHost host_;
   HWND window_ = nullptr;
   bool keepFocus_ = false;

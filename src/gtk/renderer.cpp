@@ -1,12 +1,12 @@
-#include "renderer.hpp"
+#include "gtk/renderer.hpp"
 
-#include "constants.hpp"
+#include "core/constants.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 std::optional<EnvironmentSetting> rendererSetting(const EnvironmentLookup& environment, bool usableRenderNode) {
   if (usableRenderNode || environment(kDmabufRendererSwitch)) return std::nullopt;
   return EnvironmentSetting{kDmabufRendererSwitch, "1"};
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "profile.hpp"
+#include "core/profile.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
 struct EnvironmentSetting {
   std::string_view name;
@@ -20,4 +20,4 @@ struct EnvironmentSetting {
 // always stands.
 std::optional<EnvironmentSetting> rendererSetting(const EnvironmentLookup& environment, bool usableRenderNode);
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

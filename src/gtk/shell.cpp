@@ -1,5 +1,5 @@
-// The GTK window shell. Start reading at GtkShell::create.
-#include "gtk_shell.hpp"
+// The GTK window shell. Start reading at Shell::create.
+#include "gtk/shell.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -13,20 +13,20 @@
 
 #include <gdk/gdkx.h>
 
-#include "accessibility_bridge.hpp"
-#include "bridge.hpp"
-#include "browser_keys_gtk.hpp"
-#include "browser_window.hpp"
-#include "closing.hpp"
-#include "constants.hpp"
-#include "downloads.hpp"
-#include "late_failure.hpp"
-#include "permissions_gtk.hpp"
-#include "placement.hpp"
-#include "reconnection_gtk.hpp"
-#include "recovery.hpp"
+#include "core/bridge.hpp"
+#include "core/closing.hpp"
+#include "core/constants.hpp"
+#include "core/late_failure.hpp"
+#include "core/placement.hpp"
+#include "core/recovery.hpp"
+#include "gtk/accessibility_bridge.hpp"
+#include "gtk/browser_keys.hpp"
+#include "gtk/downloads.hpp"
+#include "gtk/permissions.hpp"
+#include "gtk/reconnection.hpp"
+#include "gtk/web_view_window.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 namespace {
 
 // Website data, cache and cookies all inside the profile folder, so that a
@@ -119,7 +119,7 @@ constexpr std::string_view kChannelExpression =
 
 // The main window and the windows its pages open. They share one web
 // process, session, settings and bridge.
-class GtkView final : public View, private WindowOwner {
+class GtkView final : public View, private WebViewWindowOwner {
  public:
   GtkView(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility, SingleInstance& instance)
       : pages_(pages),
@@ -139,7 +139,7 @@ class GtkView final : public View, private WindowOwner {
     GtkWindow* window = main_->window();
     placeMainWindow(window, options.width, options.height, options.centre);
     ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
-    reconnection_ = std::make_unique<GtkReconnection>(*main_);
+    reconnection_ = std::make_unique<ConnectionWatch>(*main_);
     gtk_window_set_application(window, instance_.application());
     g_signal_connect(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
@@ -163,7 +163,7 @@ class GtkView final : public View, private WindowOwner {
   void addScript(std::string_view script) override {
     scripts_.emplace_back(script);
     main_->addScript(scripts_.back());
-    for (const std::unique_ptr<BrowserWindow>& popup : popups_) popup->addScript(scripts_.back());
+    for (const std::unique_ptr<WebViewWindow>& popup : popups_) popup->addScript(scripts_.back());
   }
 
   // The first navigation starts WebKit's processes; showing the window first
@@ -188,10 +188,10 @@ class GtkView final : public View, private WindowOwner {
     main_->show(options_.keepFocus);
   }
 
-  std::unique_ptr<BrowserWindow> newWindow(ViewOrigin origin) {
-    WindowOwner& owner = *this;
+  std::unique_ptr<WebViewWindow> newWindow(ViewOrigin origin) {
+    WebViewWindowOwner& owner = *this;
     const ViewSetup setup{&scripts_, settings_.get(), options_.developerMode, options_.title};
-    auto window = std::make_unique<BrowserWindow>(owner, setup, origin);
+    auto window = std::make_unique<WebViewWindow>(owner, setup, origin);
     nameAfterApplication(window->window());
     addBrowserKeys(window->view());
     permissions_.watch(window->view());
@@ -211,7 +211,7 @@ class GtkView final : public View, private WindowOwner {
   // page can script the window it opened. At the main window's size unless
   // the page asks for another; shown once WebKit knows which.
   WebKitWebView* openPopup(WebKitWebView* opener) override {
-    std::unique_ptr<BrowserWindow> popup = newWindow({"related-view", opener});
+    std::unique_ptr<WebViewWindow> popup = newWindow({"related-view", opener});
     setPopupSize(popup->window(), static_cast<int>(options_.width), static_cast<int>(options_.height));
     g_signal_connect(popup->view(), "ready-to-show", G_CALLBACK(onReadyToShow), this);
     popups_.push_back(std::move(popup));
@@ -219,22 +219,22 @@ class GtkView final : public View, private WindowOwner {
   }
 
   // Only the user closes the main window; a page closes the windows pages opened.
-  void closeRequested(BrowserWindow& window) override {
+  void closeRequested(WebViewWindow& window) override {
     if (&window != main_.get()) window.destroy();
   }
 
   // Closing the main window asks every window's page, the popups first; a
   // popup alone asks only its own. A second close while a page still asks
   // asks again: it never closes the window at once.
-  void closeAsked(BrowserWindow& window) override {
-    std::vector<BrowserWindow*> open;
-    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+  void closeAsked(WebViewWindow& window) override {
+    std::vector<WebViewWindow*> open;
+    for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
       if (popup->open()) open.push_back(popup.get());
     }
     askToClose(closing_.userClosed(&window, main_.get(), std::move(open)));
   }
 
-  static void askToClose(BrowserWindow* window) {
+  static void askToClose(WebViewWindow* window) {
     if (window && !window->askToClose()) window->destroy();
   }
 
@@ -247,7 +247,7 @@ class GtkView final : public View, private WindowOwner {
 
   // Closing a window a page opened leaves the rest running; closing the main
   // window closes them all and ends the program.
-  void destroyed(BrowserWindow& window) override {
+  void destroyed(WebViewWindow& window) override {
     const bool askNext = closing_.closed(&window) != nullptr;
     if (&window == main_.get()) {
       closing_.begin({});
@@ -255,14 +255,14 @@ class GtkView final : public View, private WindowOwner {
       g_application_quit(G_APPLICATION(instance_.application()));
       return;
     }
-    popups_.remove_if([&window](const std::unique_ptr<BrowserWindow>& popup) { return popup.get() == &window; });
+    popups_.remove_if([&window](const std::unique_ptr<WebViewWindow>& popup) { return popup.get() == &window; });
     // The next page is asked from the main loop, not from inside this destruction.
     if (askNext && askNext_ == 0) askNext_ = g_idle_add(onAskNext, this);
   }
 
-  BrowserWindow* windowOf(WebKitWebView* view) {
+  WebViewWindow* windowOf(WebKitWebView* view) {
     if (main_->view() == view) return main_.get();
-    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+    for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
       if (popup->view() == view) return popup.get();
     }
     return nullptr;
@@ -271,7 +271,7 @@ class GtkView final : public View, private WindowOwner {
   // In the window the download came from (else the main one), and on the
   // desktop too when the user is elsewhere and the program can reach it.
   void tellAboutDownload(WebKitWebView* view, GtkMessageType type, const std::string& text) {
-    BrowserWindow* window = windowOf(view);
+    WebViewWindow* window = windowOf(view);
     if (!window || !window->open()) window = main_.get();
     window->tell(type, text);
     GApplication* application = g_application_get_default();
@@ -287,7 +287,7 @@ class GtkView final : public View, private WindowOwner {
   // Every window of the shared web process reports its end; they count as
   // one failure, and one recovery brings them all back, from the main loop
   // once all have reported.
-  void webProcessTerminated(BrowserWindow& window, WebKitWebProcessTerminationReason reason) override {
+  void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) override {
     crashed_.push_back(&window);
     crashReason_ = reason;
     if (recovery_ == 0) recovery_ = g_idle_add(onRecover, this);
@@ -296,20 +296,20 @@ class GtkView final : public View, private WindowOwner {
   static gboolean onRecover(gpointer self) {
     auto* shell = static_cast<GtkView*>(self);
     shell->recovery_ = 0;
-    std::vector<BrowserWindow*> crashed;
+    std::vector<WebViewWindow*> crashed;
     crashed.swap(shell->crashed_);
-    for (const BrowserWindow* window : crashed) {
+    for (const WebViewWindow* window : crashed) {
       if (!shell->recoveries_.allowReport(window)) endWithLateFailure(kProcessFailedText, shell->crashReason_);
     }
-    for (BrowserWindow* window : crashed) {
+    for (WebViewWindow* window : crashed) {
       if (shell->isOpen(window)) webkit_web_view_reload(window->view());
     }
     return G_SOURCE_REMOVE;
   }
 
-  bool isOpen(const BrowserWindow* window) const {
+  bool isOpen(const WebViewWindow* window) const {
     if (window == main_.get()) return main_->open();
-    for (const std::unique_ptr<BrowserWindow>& popup : popups_) {
+    for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
       if (popup.get() == window) return popup->open();
     }
     return false;
@@ -317,14 +317,14 @@ class GtkView final : public View, private WindowOwner {
 
   static void onReadyToShow(WebKitWebView* view, gpointer self) {
     auto* shell = static_cast<GtkView*>(self);
-    for (const std::unique_ptr<BrowserWindow>& popup : shell->popups_) {
+    for (const std::unique_ptr<WebViewWindow>& popup : shell->popups_) {
       if (popup->view() == view) showPopup(*popup, shell->options_.keepFocus);
     }
   }
 
   // WebKit starts from the window's own size (see openPopup), applies
   // window.open's width and height, and hands back the result here.
-  static void showPopup(BrowserWindow& popup, bool keepFocus) {
+  static void showPopup(WebViewWindow& popup, bool keepFocus) {
     GdkRectangle size{};
     webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup.view()), &size);
     if (size.width > 0 && size.height > 0) setPopupSize(popup.window(), size.width, size.height);
@@ -350,21 +350,21 @@ class GtkView final : public View, private WindowOwner {
   Bridge bridge_;
   GdkDisplay* ignoreXErrors_ = nullptr;
   RecoveryLimit recoveries_;
-  std::vector<BrowserWindow*> crashed_;  // awaiting the recovery below
+  std::vector<WebViewWindow*> crashed_;  // awaiting the recovery below
   WebKitWebProcessTerminationReason crashReason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint recovery_ = 0;
   bool shown_ = false;
-  std::unique_ptr<BrowserWindow> main_;
-  std::list<std::unique_ptr<BrowserWindow>> popups_;  // destroyed before the main window
-  std::unique_ptr<GtkReconnection> reconnection_;     // of the main window; destroyed before it
-  CloseRound<BrowserWindow> closing_;
+  std::unique_ptr<WebViewWindow> main_;
+  std::list<std::unique_ptr<WebViewWindow>> popups_;  // destroyed before the main window
+  std::unique_ptr<ConnectionWatch> reconnection_;     // of the main window; destroyed before it
+  CloseRound<WebViewWindow> closing_;
   guint askNext_ = 0;
   Downloads downloads_;
 };
 
 }  // namespace
 
-std::unique_ptr<View> GtkShell::create(const WindowOptions& options) {
+std::unique_ptr<View> Shell::create(const WindowOptions& options) {
   // The short name screen readers announce; the windows carry the
   // application id (see nameAfterApplication).
   g_set_prgname("korvalinde");
@@ -384,4 +384,4 @@ std::unique_ptr<View> GtkShell::create(const WindowOptions& options) {
   return std::make_unique<GtkView>(options, pages_, accessibility, instance_);
 }
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk

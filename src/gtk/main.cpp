@@ -1,14 +1,14 @@
 // The Linux program: the GTK window shell and Linux system services wired
 // into the start-up sequence. Start reading at src/core/startup.cpp.
 // The command line is not read, so arguments change nothing.
-#include "gtk_shell.hpp"
-#include "linux_system.hpp"
-#include "startup.hpp"
+#include "core/startup.hpp"
+#include "gtk/shell.hpp"
+#include "gtk/system.hpp"
 
 int main() {
-  korvalinde::chooseWebKitRenderer();
-  korvalinde::LinuxSystem system;
+  korvalinde::gtk::chooseWebKitRenderer();
+  korvalinde::gtk::System system;
   korvalinde::PageOpener pages{system};
-  korvalinde::GtkShell shell{pages};
+  korvalinde::gtk::Shell shell{pages};
   return korvalinde::startUp(shell, system, pages);
 }

@@ -1,21 +1,21 @@
 // The main window while the web application cannot be reached: WebKit's
 // load failures, the window's activation and GIO's network monitor, reported
-// to the core's Reconnection, and its answers carried out.
+// to the core's ConnectionWatch, and its answers carried out.
 #pragma once
 #include <gio/gio.h>
 
-#include "browser_window.hpp"
-#include "reconnect.hpp"
+#include "core/reconnect.hpp"
+#include "gtk/web_view_window.hpp"
 
-namespace korvalinde {
+namespace korvalinde::gtk {
 
-class GtkReconnection {
+class ConnectionWatch {
  public:
-  explicit GtkReconnection(BrowserWindow& window);
-  ~GtkReconnection();
+  explicit ConnectionWatch(WebViewWindow& window);
+  ~ConnectionWatch();
 
-  GtkReconnection(const GtkReconnection&) = delete;
-  GtkReconnection& operator=(const GtkReconnection&) = delete;
+  ConnectionWatch(const ConnectionWatch&) = delete;
+  ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
  private:
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -30,11 +30,11 @@ class GtkReconnection {
   void retry(Reconnection::Trigger trigger);
   void stopTimer();
 
-  BrowserWindow& window_;
+  WebViewWindow& window_;
   Reconnection reconnection_;
   guint timer_ = 0;
   GNetworkMonitor* monitor_ = nullptr;  // GIO's, watched from the first failure on
   bool activatedBefore_ = false;        // the first activation is the window coming up
 };
 
-}  // namespace korvalinde
+}  // namespace korvalinde::gtk
