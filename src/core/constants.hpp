@@ -26,9 +26,7 @@ inline constexpr unsigned kPopupMinimumSide = 100;
 // CSS pixels are 1/96 inch: a window at this DPI shows them one to one.
 inline constexpr unsigned kCssPixelsPerInch = 96;
 
-// The missing-runtime message box: OK button with the warning icon
-// (MB_OK | MB_ICONWARNING), and where the runtime can be downloaded.
-inline constexpr unsigned kMessageStyleWarning = 0x30;
+// Where the WebView2 Runtime can be downloaded, and the message that says so.
 inline constexpr std::string_view kRuntimeDownloadLink = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
 inline constexpr std::string_view kMissingRuntimeLead =
     "Korvalinde heeft Microsoft Edge WebView2 nodig. Die zit standaard in Windows 10 en 11; "

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/shell.hpp"
+#include "core/text.hpp"
 
 namespace korvalinde {
 namespace {
@@ -62,8 +63,7 @@ std::string headerName(std::string_view field) {
       c = ' ';
     }
     if (c == '=') break;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    name += c;
+    name += asciiLower(c);
   }
   constexpr std::string_view kBlank{" \t\r\n\v\f\0", 7};
   const std::size_t first = name.find_first_not_of(kBlank);

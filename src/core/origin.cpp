@@ -1,24 +1,14 @@
 #include "core/origin.hpp"
 
 #include "core/config.hpp"
+#include "core/text.hpp"
 
 namespace korvalinde {
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out{text};
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> originOf(std::string_view address) {
   const std::size_t colon = address.find(':');
   if (colon == std::string_view::npos || colon == 0 || address.substr(colon + 1, 2) != "//") return std::nullopt;
-  const std::string scheme = lowered(address.substr(0, colon));
+  const std::string scheme = asciiLower(address.substr(0, colon));
   std::string_view authority = address.substr(colon + 3);
   authority = authority.substr(0, authority.find_first_of("/?#\\"));
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
@@ -32,7 +22,7 @@ std::optional<std::string> originOf(std::string_view address) {
   }
   if (host.empty()) return std::nullopt;
   if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port = {};
-  std::string origin = scheme + "://" + lowered(host);
+  std::string origin = scheme + "://" + asciiLower(host);
   if (!port.empty()) origin.append(":").append(port);
   return origin;
 }

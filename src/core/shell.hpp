@@ -10,15 +10,14 @@
 namespace korvalinde {
 
 // Filled by start-up in this order.
+// Every window has its developer tools and the engine's default context menu
+// switched off; that is the shells' own rule, not an option.
 struct WindowOptions {
-  void* parentWindow = nullptr;  // none: the shell makes its own top-level window
-  bool developerMode = false;    // off: no developer tools, no default context menu
-  std::string userDataFolder;    // the browser profile
-  bool keepFocus = false;        // move keyboard focus into the view on activation
+  std::string userDataFolder;  // the browser profile
+  bool keepFocus = false;      // move keyboard focus into the view on activation
   std::string title;
   unsigned width = 0;  // outer size in pixels
   unsigned height = 0;
-  unsigned iconResourceId = 0;
   bool centre = false;  // on the primary screen
 };
 
@@ -58,6 +57,9 @@ class WindowShell {
   virtual NoView noViewReason() const { return NoView::engineMissing; }
 };
 
+// What a message to the user is, for its icon.
+enum class MessageKind { warning };
+
 class SystemServices {
  public:
   virtual ~SystemServices() = default;
@@ -66,7 +68,7 @@ class SystemServices {
   // Creates a folder with its missing parents; a failure is ignored.
   virtual void createFolders(const std::string& path) = 0;
   // Shows a message to the user and returns once it is dismissed.
-  virtual void showMessage(std::string_view text, std::string_view caption, unsigned style) = 0;
+  virtual void showMessage(std::string_view text, std::string_view caption, MessageKind kind) = 0;
   // Asks the desktop to open an address that externalAddress() accepted; no waiting.
   virtual void shellOpen(const std::string& address) = 0;
 };

@@ -12,7 +12,7 @@ namespace {
 
 // The view could not be embedded: say what is missing, then open where to get it.
 void reportMissingRuntime(SystemServices& system) {
-  system.showMessage(missingRuntimeMessage(), kProductName, kMessageStyleWarning);
+  system.showMessage(missingRuntimeMessage(), kProductName, MessageKind::warning);
   openExternal(kRuntimeDownloadLink, system);
 }
 
@@ -35,14 +35,11 @@ int withoutView(NoView reason, SystemServices& system) {
 
 WindowOptions mainWindowOptions(std::string profileFolder) {
   WindowOptions options;
-  options.parentWindow = nullptr;
-  options.developerMode = false;
   options.userDataFolder = std::move(profileFolder);
   options.keepFocus = true;
   options.title = kProductName;
   options.width = kWindowWidth;
   options.height = kWindowHeight;
-  options.iconResourceId = kWindowIconId;
   options.centre = true;
   return options;
 }

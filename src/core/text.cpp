@@ -121,6 +121,14 @@ std::string u8(std::u16string_view text) {
   return out;
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string asciiLower(std::string_view text) {
+  std::string lowered{text};
+  for (char& c : lowered) c = asciiLower(c);
+  return lowered;
+}
+
 std::string jsonString(std::string_view text) {
   constexpr std::string_view kHex = "0123456789abcdef";
   std::string out = "\"";

@@ -15,6 +15,11 @@ std::optional<std::u16string> u16(std::string_view text);
 // UTF-16 from Windows back to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string u8(std::u16string_view text);
 
+// ASCII letters in lower case, every other byte as it is: how schemes, hosts
+// and header names compare, whatever the locale.
+char asciiLower(char c);
+std::string asciiLower(std::string_view text);
+
 // `text` as a JSON string, which a script can also hold as a literal: quotes,
 // backslashes and control characters escaped; what is not UTF-8 (a byte of
 // no valid sequence, a surrogate code point) becomes U+FFFD, as in u16.

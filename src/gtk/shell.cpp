@@ -133,7 +133,7 @@ class GtkView final : public View, private WebViewWindowOwner {
         downloads_(context_.get(), [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
           tellAboutDownload(view, type, text);
         }) {
-    webkit_settings_set_enable_developer_extras(settings_.get(), options.developerMode);
+    webkit_settings_set_enable_developer_extras(settings_.get(), FALSE);
 
     main_ = newWindow({"web-context", context_.get()});
     GtkWindow* window = main_->window();
@@ -190,7 +190,7 @@ class GtkView final : public View, private WebViewWindowOwner {
 
   std::unique_ptr<WebViewWindow> newWindow(ViewOrigin origin) {
     WebViewWindowOwner& owner = *this;
-    const ViewSetup setup{&scripts_, settings_.get(), options_.developerMode, options_.title};
+    const ViewSetup setup{&scripts_, settings_.get(), options_.title};
     auto window = std::make_unique<WebViewWindow>(owner, setup, origin);
     nameAfterApplication(window->window());
     addBrowserKeys(window->view());

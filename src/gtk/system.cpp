@@ -21,18 +21,12 @@ extern char** environ;
 namespace korvalinde::gtk {
 namespace {
 
-// The icon part of a Windows message-box style (MB_ICONxxx), as GTK's kind.
-GtkMessageType messageType(unsigned style) {
-  switch (style & 0xF0u) {
-    case 0x10:
-      return GTK_MESSAGE_ERROR;
-    case 0x20:
-      return GTK_MESSAGE_QUESTION;
-    case 0x30:
+GtkMessageType messageType(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::warning:
       return GTK_MESSAGE_WARNING;
-    default:
-      return GTK_MESSAGE_INFO;
   }
+  return GTK_MESSAGE_INFO;
 }
 
 std::optional<std::string> environmentValue(std::string_view name) {
@@ -69,14 +63,14 @@ void System::createFolders(const std::string& path) {
   std::filesystem::create_directories(path, ignored);
 }
 
-void System::showMessage(std::string_view text, std::string_view caption, unsigned style) {
+void System::showMessage(std::string_view text, std::string_view caption, MessageKind kind) {
   const std::string message{text};
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << message << '\n';
     return;
   }
   GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(style), GTK_BUTTONS_OK, "%s", message.c_str());
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(kind), GTK_BUTTONS_OK, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), std::string{caption}.c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

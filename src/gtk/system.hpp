@@ -10,7 +10,7 @@ class System final : public SystemServices {
   std::string profileFolder() override;
   void createFolders(const std::string& path) override;
   // A GTK message dialog when there is a display, else standard error.
-  void showMessage(std::string_view text, std::string_view caption, unsigned style) override;
+  void showMessage(std::string_view text, std::string_view caption, MessageKind kind) override;
   // Starts xdg-open with the address as its only argument, without a shell
   // and without waiting for it.
   void shellOpen(const std::string& address) override;

@@ -80,7 +80,7 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
   setWindowIcons(window());  // the one icon there is, whatever the resource id
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
-  if (!setup.developerMode) g_signal_connect(view(), "context-menu", G_CALLBACK(onContextMenu), nullptr);
+  g_signal_connect(view(), "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view(), "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view(), "close", G_CALLBACK(onClose), this);

@@ -57,7 +57,6 @@ class WebViewWindowOwner {
 struct ViewSetup {
   const std::vector<std::string>* scripts;  // run at the start of every document
   WebKitSettings* settings;
-  bool developerMode;
   std::string title;
 };
 

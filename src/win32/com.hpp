@@ -18,6 +18,8 @@ using Microsoft::WRL::ComPtr;
 
 // Windows' UTF-16 strings are wchar_t; the core's are char16_t of the same size.
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
+// The program's own names (constants) are plain ASCII.
+inline std::wstring widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 inline const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 inline std::u16string_view narrowView(const wchar_t* text) {
   return text ? std::u16string_view(reinterpret_cast<const char16_t*>(text)) : std::u16string_view();

@@ -48,7 +48,7 @@ HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowO
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
   const auto icon = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(options.iconResourceId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+      LoadImageW(instance, MAKEINTRESOURCEW(kWindowIconId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = windowProcedure;
@@ -64,9 +64,8 @@ HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowO
 
   const auto title = u16(options.title);
   const Rect place = placement(options);
-  window_ =
-      CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y, place.width,
-                      place.height, static_cast<HWND>(options.parentWindow), nullptr, instance, this);
+  window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y,
+                            place.width, place.height, nullptr, nullptr, instance, this);
   if (!window_) return;
   if (pageArea) fitPageArea(*pageArea);
   ShowWindow(window_, SW_SHOW);

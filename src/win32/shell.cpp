@@ -116,7 +116,7 @@ HRESULT WebView2View::createMainBrowser() {
 // The same settings, scripts and bridge in every browser of the program.
 void WebView2View::setUpBrowser(HostWindow& window, bool closableByPage) {
   window.fitBrowser();
-  if (!options_.developerMode) window.host().switchOffDeveloperFeatures();
+  window.host().switchOffDeveloperFeatures();
   const bool listening = window.host().listen(closableByPage);
   if (&window == &main_) {
     bridgeListening_ = listening;

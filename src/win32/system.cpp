@@ -1,5 +1,6 @@
 #include "win32/system.hpp"
 
+#include "core/constants.hpp"
 #include "core/profile.hpp"
 #include "core/text.hpp"
 #include "win32/com.hpp"
@@ -48,7 +49,7 @@ std::string fullPath(const std::string& path) {
 // folder, not the working folder where the program makes it: handed over by
 // its full name, the browser writes where the program made the folder.
 std::string System::profileFolder() {
-  const auto value = environmentVariable(L"LOCALAPPDATA");
+  const auto value = environmentVariable(widen(kProfileParentVariable).c_str());
   return fullPath(windowsProfileFolder(value ? u8(narrowView(value->c_str())) : std::string()));
 }
 
@@ -67,12 +68,25 @@ void System::createFolders(const std::string& path) {
   CreateDirectoryW(full.c_str(), nullptr);
 }
 
-void System::showMessage(std::string_view text, std::string_view caption, unsigned style) {
+namespace {
+
+UINT messageBoxStyle(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::warning:
+      return MB_OK | MB_ICONWARNING;
+  }
+  return MB_OK;
+}
+
+}  // namespace
+
+void System::showMessage(std::string_view text, std::string_view caption, MessageKind kind) {
   const auto wideText = u16(text);
   const auto wideCaption = u16(caption);
   const auto messageBox = messageBox_.get();
-  if (!wideText || !wideCaption || !messageBox) return;             // nothing that could be shown
-  messageBox(nullptr, wide(*wideText), wide(*wideCaption), style);  // only OK to press: the answer says nothing
+  if (!wideText || !wideCaption || !messageBox) return;  // nothing that could be shown
+  messageBox(nullptr, wide(*wideText), wide(*wideCaption),
+             messageBoxStyle(kind));  // only OK to press: the answer says nothing
 }
 
 void System::shellOpen(const std::string& address) {

@@ -49,7 +49,7 @@ class System final : public SystemServices {
  public:
   std::string profileFolder() override;
   void createFolders(const std::string& path) override;
-  void showMessage(std::string_view text, std::string_view caption, unsigned style) override;
+  void showMessage(std::string_view text, std::string_view caption, MessageKind kind) override;
   void shellOpen(const std::string& address) override;
 
  private:

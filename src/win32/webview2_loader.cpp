@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/profile.hpp"
+#include "core/text.hpp"
+#include "win32/com.hpp"
 #include "win32/runtime_search.hpp"
 #include "win32/system.hpp"
 
@@ -17,12 +20,11 @@ using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
-// The loader's names are plain ASCII.
-std::wstring widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-std::wstring joinPath(std::wstring folder, std::string_view relative) {
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  return folder + widen(relative);
+// The profile's path rules, so that the runtime's files are named as the
+// profile folder is; nothing for a folder whose name holds a NUL.
+std::wstring joinPath(const std::wstring& folder, std::string_view relative) {
+  const auto joined = u16(windowsJoin(u8(narrowView(folder.c_str())), relative));
+  return joined ? std::wstring(wide(*joined)) : std::wstring();
 }
 
 bool isFile(const std::wstring& path) {

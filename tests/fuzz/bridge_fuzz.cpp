@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge.hpp"
-#include "constants.hpp"
-#include "opener.hpp"
+#include "core/bridge.hpp"
+#include "core/constants.hpp"
+#include "core/opener.hpp"
+#include "core/shell.hpp"
 #include "properties.hpp"
-#include "shell.hpp"
 
 using namespace korvalinde;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download_name.hpp"
+#include "core/download_name.hpp"
 #include "properties.hpp"
 
 using namespace korvalinde;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opener.hpp"
+#include "core/opener.hpp"
 #include "properties.hpp"
 
 using namespace korvalinde;

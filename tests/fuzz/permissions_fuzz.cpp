@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "permissions.hpp"
+#include "core/permissions.hpp"
 #include "properties.hpp"
 
 using namespace korvalinde;

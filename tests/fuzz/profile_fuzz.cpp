@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "profile.hpp"
+#include "core/profile.hpp"
 #include "properties.hpp"
 
 using namespace korvalinde;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/text.hpp"
 #include "properties.hpp"
-#include "text.hpp"
 
 using namespace korvalinde;
 

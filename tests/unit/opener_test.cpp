@@ -132,7 +132,7 @@ class RecordingSystem final : public SystemServices {
   std::vector<std::string> opened;
   std::string profileFolder() override { return {}; }
   void createFolders(const std::string&) override {}
-  void showMessage(std::string_view, std::string_view, unsigned) override {}
+  void showMessage(std::string_view, std::string_view, MessageKind) override {}
   void shellOpen(const std::string& address) override { opened.push_back(address); }
 };
 

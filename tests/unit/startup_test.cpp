@@ -72,8 +72,9 @@ class RecordingSystem final : public SystemServices {
   explicit RecordingSystem(Recording& record) : record_(record) {}
   std::string profileFolder() override { return R"(C:\Users\an\AppData\Local\Korvalinde)"; }
   void createFolders(const std::string& path) override { record_.events.push_back("createFolders " + path); }
-  void showMessage(std::string_view text, std::string_view caption, unsigned style) override {
-    record_.events.push_back("showMessage " + std::string{caption} + " " + std::to_string(style));
+  void showMessage(std::string_view text, std::string_view caption, MessageKind kind) override {
+    record_.events.push_back("showMessage " + std::string{caption} +
+                             (kind == MessageKind::warning ? " warning" : " ?"));
     message = text;
   }
   void shellOpen(const std::string& address) override { record_.events.push_back("shellOpen " + address); }
@@ -108,14 +109,11 @@ TEST(StartUp, FillsTheWindowOptions) {
   startUp(shell, system, pages);
 
   const WindowOptions& o = record.options;
-  EXPECT_EQ(o.parentWindow, nullptr);
-  EXPECT_FALSE(o.developerMode);
   EXPECT_EQ(o.userDataFolder, R"(C:\Users\an\AppData\Local\Korvalinde)");
   EXPECT_TRUE(o.keepFocus);
   EXPECT_EQ(o.title, "Korvalinde");
   EXPECT_EQ(o.width, 1320u);
   EXPECT_EQ(o.height, 860u);
-  EXPECT_EQ(o.iconResourceId, 1u);
   EXPECT_TRUE(o.centre);
 }
 
@@ -143,7 +141,7 @@ TEST(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
 
   EXPECT_EQ(startUp(shell, system, pages), 0);
 
-  EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "showMessage Korvalinde 48",
+  EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "showMessage Korvalinde warning",
                                    "shellOpen https://go.microsoft.com/fwlink/p/?LinkId=2124703"}));
   EXPECT_EQ(system.message,
             "Korvalinde heeft Microsoft Edge WebView2 nodig. Die zit standaard in Windows 10 en 11; installeer hem "
