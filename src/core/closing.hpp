@@ -12,6 +12,13 @@
 
 namespace korvalinde {
 
+// The main window, or one that a page opened.
+enum class WindowRole { main, openedByPage };
+
+// A page's window.close() closes only a window that a page opened; the main
+// window is the user's to close.
+constexpr bool pageMayClose(WindowRole role) { return role == WindowRole::openedByPage; }
+
 template <typename Window>
 class CloseRound {
  public:

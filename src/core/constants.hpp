@@ -16,6 +16,8 @@ inline constexpr std::string_view kProfileParentVariable = "LOCALAPPDATA";
 
 // The native function every page can call.
 inline constexpr std::string_view kOpenExternalName = "klOpenExternal";
+// WebKitGTK: the script message handler the bridge posts its messages to.
+inline constexpr std::string_view kBridgeMessageHandler = "korvalinde";
 
 // The main window: outer size in pixels and the executable's icon resource.
 inline constexpr unsigned kWindowWidth = 1320;

@@ -128,15 +128,9 @@ void openExternal(std::string_view address, SystemServices& system) {
   if (auto safe = externalAddress(address)) system.shellOpen(*safe);
 }
 
-OpenLimit::OpenLimit(Clock clock) : clock_(std::move(clock)) {}
-
-bool OpenLimit::take() {
-  const auto now = clock_();
-  if (used_ == recent_.size() && now - recent_[next_] < kExternalOpenPeriod) return false;
-  recent_[next_] = now;
-  next_ = (next_ + 1) % recent_.size();
-  if (used_ < recent_.size()) ++used_;
-  return true;
+MailNavigation mailNavigation(std::string_view address, bool userGesture) {
+  if (!address.starts_with(kMailtoPrefix)) return MailNavigation::notMail;
+  return userGesture ? MailNavigation::toMailProgram : MailNavigation::dropped;
 }
 
 void PageOpener::open(std::string_view address) {

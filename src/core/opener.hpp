@@ -1,14 +1,12 @@
 // The test every address passes before the desktop shell may open it.
 #pragma once
-#include <array>
 #include <chrono>
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/constants.hpp"
+#include "core/rate_limit.hpp"
 
 namespace korvalinde {
 
@@ -26,34 +24,24 @@ std::optional<std::string> externalAddress(std::string_view address);
 // Hands an accepted address to the shell; anything else is ignored silently.
 void openExternal(std::string_view address, SystemServices& system);
 
-// How often pages may have the desktop open something: a burst of
-// kExternalOpenBurst within kExternalOpenPeriod, then nothing until the oldest
-// of them is that long ago.
-class OpenLimit {
- public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  explicit OpenLimit(Clock clock = std::chrono::steady_clock::now);
-  // True, and counted, when one more open fits.
-  bool take();
+// A navigation to a mailto: address is never loaded in a view: the address
+// goes to the desktop's mail program, and only when the user's own click or
+// key press started the navigation.
+enum class MailNavigation { notMail, dropped, toMailProgram };
+MailNavigation mailNavigation(std::string_view address, bool userGesture);
 
- private:
-  Clock clock_;
-  std::array<std::chrono::steady_clock::time_point, kExternalOpenBurst> recent_{};  // a ring, oldest at next_
-  std::size_t next_ = 0;
-  std::size_t used_ = 0;
-};
-
-// Addresses that pages hand over: the same test as openExternal, and beyond
-// the limit they are dropped in silence, as a failed open is.
+// Addresses that pages hand over: the same test as openExternal, and at most
+// a burst of kExternalOpenBurst within kExternalOpenPeriod; beyond that they
+// are dropped in silence, as a failed open is.
 class PageOpener {
  public:
-  explicit PageOpener(SystemServices& system, OpenLimit::Clock clock = std::chrono::steady_clock::now)
-      : system_(system), limit_(std::move(clock)) {}
+  explicit PageOpener(SystemServices& system, Clock clock = std::chrono::steady_clock::now)
+      : system_(system), limit_(kExternalOpenBurst, kExternalOpenPeriod, std::move(clock)) {}
   void open(std::string_view address);
 
  private:
   SystemServices& system_;
-  OpenLimit limit_;
+  RateLimit limit_;
 };
 
 }  // namespace korvalinde

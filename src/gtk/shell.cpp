@@ -110,12 +110,15 @@ void reportNoDisplay() {
 // and the engine's reply to it carries the answers; a failed reply still
 // tells the bridge the message is done. Taken at document start, before the
 // page's scripts run.
-constexpr std::string_view kChannelExpression =
-    "function (receive) {"
-    " var handler = window.webkit.messageHandlers.korvalinde, call = Function.prototype.call;"
-    " var post = call.bind(handler.postMessage, handler), then = call.bind(Promise.prototype.then);"
-    " return function (message) { then(post(message), receive, receive); };"
-    "}";
+std::string channelExpression() {
+  return "function (receive) {"
+         " var handler = window.webkit.messageHandlers." +
+         std::string{kBridgeMessageHandler} +
+         ", call = Function.prototype.call;"
+         " var post = call.bind(handler.postMessage, handler), then = call.bind(Promise.prototype.then);"
+         " return function (message) { then(post(message), receive, receive); };"
+         "}";
+}
 
 // The main window and the windows its pages open. They share one web
 // process, session, settings and bridge.
@@ -129,7 +132,7 @@ class GtkView final : public View, private WebViewWindowOwner {
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
         permissions_(context_.get(), options.userDataFolder),
-        bridge_(std::string{kChannelExpression}),
+        bridge_(channelExpression()),
         downloads_(context_.get(), [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
           tellAboutDownload(view, type, text);
         }) {
@@ -218,9 +221,8 @@ class GtkView final : public View, private WebViewWindowOwner {
     return popups_.back()->view();
   }
 
-  // Only the user closes the main window; a page closes the windows pages opened.
   void closeRequested(WebViewWindow& window) override {
-    if (&window != main_.get()) window.destroy();
+    if (pageMayClose(&window == main_.get() ? WindowRole::main : WindowRole::openedByPage)) window.destroy();
   }
 
   // Closing the main window asks every window's page, the popups first; a

@@ -27,8 +27,6 @@ void setWindowIcons(GtkWindow* window) {
 
 // The page posts bridge messages to this script message handler, and the
 // engine's reply to each carries its answer back.
-constexpr const char* kMessageHandler = "korvalinde";
-constexpr const char* kMessageSignal = "script-message-with-reply-received::korvalinde";
 
 WebKitWebView* newWebView(const ViewSetup& setup, ViewOrigin origin, WebKitUserContentManager* content) {
   gpointer view = g_object_new(WEBKIT_TYPE_WEB_VIEW, origin.property, origin.object, "user-content-manager", content,
@@ -74,8 +72,10 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
                [this](int response) { hangAnswered(response); }),
       noticeBar_({}, true, [this](int) { noticeBar_.hide(); }) {
   for (const std::string& script : *setup.scripts) addScript(script);
-  g_signal_connect(content_.get(), kMessageSignal, G_CALLBACK(onScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
+  const std::string handler{kBridgeMessageHandler};
+  g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(onScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), handler.c_str(), nullptr);
   gtk_window_set_title(window(), setup.title.c_str());
   setWindowIcons(window());  // the one icon there is, whatever the resource id
   g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
@@ -228,9 +228,11 @@ gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<WebViewWindow*>(self)->noteLink(action);
   // Asked for after noteLink: each request of the action may free the address before.
   const char* uri = requestedAddress(action);
-  if (!uri || !g_str_has_prefix(uri, "mailto:")) return FALSE;
+  if (!uri) return FALSE;
+  const MailNavigation mail = mailNavigation(uri, webkit_navigation_action_is_user_gesture(action));
+  if (mail == MailNavigation::notMail) return FALSE;
   webkit_policy_decision_ignore(decision);
-  if (webkit_navigation_action_is_user_gesture(action)) pages.open(uri);
+  if (mail == MailNavigation::toMailProgram) pages.open(uri);
   return TRUE;
 }
 

@@ -76,7 +76,7 @@ void BrowserHost::parentMoved() {
   if (controller_) ignoreFailure(controller_->NotifyParentWindowPositionChanged());
 }
 
-bool BrowserHost::listen(bool closableByPage) {
+bool BrowserHost::listen(WindowRole role) {
   if (listening_) return true;
   if (!webView_) return false;
   const auto pageMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
@@ -107,9 +107,9 @@ bool BrowserHost::listen(bool closableByPage) {
   // own event. The main window's page asks too (WebView2 raises this there
   // until the user navigates) and is answered, on purpose, with nothing:
   // what WebView2 does with a request nobody handles is not written anywhere.
-  const auto closeRequest = makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>(
-      [this, closableByPage](ICoreWebView2*, IUnknown*) -> HRESULT {
-        if (closableByPage && IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
+  const auto closeRequest =
+      makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this, role](ICoreWebView2*, IUnknown*) -> HRESULT {
+        if (pageMayClose(role) && IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
         return S_OK;
       });
   ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));

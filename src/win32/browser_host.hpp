@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/bridge.hpp"
+#include "core/closing.hpp"
 #include "win32/com.hpp"
 #include "win32/reconnection.hpp"
 #include "win32/webview2.hpp"
@@ -66,9 +67,9 @@ class BrowserHost {
   void parentMoved();
 
   // Page messages, new-window requests and process failures; window.close()
-  // closes the window only when `closableByPage`. False when the bridge's
-  // messages cannot be had.
-  bool listen(bool closableByPage);
+  // closes the window only when the page may close a window of this role.
+  // False when the bridge's messages cannot be had.
+  bool listen(WindowRole role);
   void answerPageMessages();
   // In every document created from now on.
   void addScript(std::string_view script);

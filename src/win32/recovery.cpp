@@ -65,7 +65,7 @@ void WebView2View::recoverBrowser() {
     if (!pauseWhileOpen(kBrowserRetryPauses[attempt])) return;
   }
   if (!main_.host().created()) return;  // closed meanwhile: the program ends as usual
-  setUpBrowser(main_, false);
+  setUpBrowser(main_, WindowRole::main);
   waitForScripts();
   main_.host().navigate(address_);
 }

@@ -63,7 +63,7 @@ bool WebView2View::embed() {
   // like any other: the view comes back empty and the program ends as usual.
   const HRESULT browser = createMainBrowser();
   if (FAILED(browser) && main_.handle()) failLate(kControllerFailedText, browser);
-  if (main_.host().created()) setUpBrowser(main_, false);
+  if (main_.host().created()) setUpBrowser(main_, WindowRole::main);
   return true;
 }
 
@@ -114,10 +114,10 @@ HRESULT WebView2View::createMainBrowser() {
 }
 
 // The same settings, scripts and bridge in every browser of the program.
-void WebView2View::setUpBrowser(HostWindow& window, bool closableByPage) {
+void WebView2View::setUpBrowser(HostWindow& window, WindowRole role) {
   window.fitBrowser();
   window.host().switchOffDeveloperFeatures();
-  const bool listening = window.host().listen(closableByPage);
+  const bool listening = window.host().listen(role);
   if (&window == &main_) {
     bridgeListening_ = listening;
     window.host().watchConnection(window.handle());
@@ -213,7 +213,7 @@ void WebView2View::browserCreated(BrowserHost& host, HRESULT result) {
   Popup* popup = popupOf(host);
   if (!popup) return;
   if (SUCCEEDED(result)) {
-    setUpBrowser(*popup->window, true);
+    setUpBrowser(*popup->window, WindowRole::openedByPage);
     host.whenScriptsSettled();
     return;
   }

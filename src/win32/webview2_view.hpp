@@ -55,7 +55,7 @@ class WebView2View final : public View, private HostWindowOwner {
 
   HRESULT createEnvironment(bool& refusedAtOnce);
   HRESULT createMainBrowser();
-  void setUpBrowser(HostWindow& window, bool closableByPage);
+  void setUpBrowser(HostWindow& window, WindowRole role);
   void waitForScripts();
 
   // A window a page opened, and the page's request until it is answered.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shell.hpp"
+#include "manual_clock.hpp"
 
 namespace korvalinde {
 namespace {
@@ -145,33 +146,22 @@ TEST(OpenExternal, HandsOnlyAcceptedAddressesToTheShell) {
   EXPECT_EQ(system.opened, (std::vector<std::string>{"https://e.org/a%20b", "mailto:"}));
 }
 
-// A clock the test moves by hand.
-struct ManualClock {
-  std::chrono::steady_clock::time_point now{};
-  OpenLimit::Clock function() {
-    return [this] { return now; };
+TEST(MailNavigation, OnlyTheUsersOwnGoesToTheMailProgram) {
+  struct Case {
+    const char* address;
+    bool userGesture;
+    MailNavigation expected;
+  };
+  for (const Case& c : {
+           Case{"mailto:an@example.org", true, MailNavigation::toMailProgram},
+           Case{"mailto:an@example.org", false, MailNavigation::dropped},
+           Case{"mailto:", false, MailNavigation::dropped},
+           Case{"https://example.org/mailto:an", true, MailNavigation::notMail},
+           Case{"mail:an@example.org", true, MailNavigation::notMail},
+           Case{"", false, MailNavigation::notMail},
+       }) {
+    EXPECT_EQ(mailNavigation(c.address, c.userGesture), c.expected) << c.address << ' ' << c.userGesture;
   }
-};
-
-TEST(OpenLimit, TakesABurstThenOneMoreEachTimeTheOldestIsAPeriodOld) {
-  using std::chrono::milliseconds;
-  ManualClock clock;
-  OpenLimit limit{clock.function()};
-  for (std::size_t i = 0; i < kExternalOpenBurst; ++i) {
-    EXPECT_TRUE(limit.take()) << i;
-    clock.now += milliseconds{100};  // the burst ends at 500 ms
-  }
-  EXPECT_FALSE(limit.take());
-  clock.now = std::chrono::steady_clock::time_point{} + kExternalOpenPeriod - milliseconds{1};
-  EXPECT_FALSE(limit.take());
-  clock.now += milliseconds{1};  // the first is a period old
-  EXPECT_TRUE(limit.take());
-  EXPECT_FALSE(limit.take());
-  clock.now += milliseconds{100};  // and now the second
-  EXPECT_TRUE(limit.take());
-  clock.now += std::chrono::hours{1};
-  for (std::size_t i = 0; i < kExternalOpenBurst; ++i) EXPECT_TRUE(limit.take()) << i;
-  EXPECT_FALSE(limit.take());
 }
 
 TEST(PageOpener, DropsWhatComesBeyondTheLimitAndRefusedAddressesCostNothing) {

@@ -4,11 +4,10 @@
 
 #include <initializer_list>
 
+#include "manual_clock.hpp"
+
 namespace korvalinde {
 namespace {
-
-RecoveryLimit::Clock::time_point fakeNow;
-RecoveryLimit::Clock::time_point readFakeNow() { return fakeNow; }
 
 struct Failure {
   int at;  // seconds after the first
@@ -17,10 +16,11 @@ struct Failure {
 
 // One limit, the failures in order.
 void expectRecoveries(std::initializer_list<Failure> failures) {
-  RecoveryLimit limit{&readFakeNow};
+  ManualClock clock;
+  RecoveryLimit limit{clock.function()};
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.at);
-    fakeNow = RecoveryLimit::Clock::time_point{} + std::chrono::seconds(failure.at);
+    clock.now = SteadyTime{} + std::chrono::seconds(failure.at);
     EXPECT_EQ(limit.allow(), failure.allowed);
   }
 }
@@ -52,11 +52,12 @@ struct Report {
 
 // One limit, the reports in order; browsers by number.
 void expectReports(std::initializer_list<Report> reports) {
-  RecoveryLimit limit{&readFakeNow};
+  ManualClock clock;
+  RecoveryLimit limit{clock.function()};
   int browsers[4] = {};
   for (const Report& report : reports) {
     SCOPED_TRACE(testing::Message() << report.atMilliseconds << " ms, browser " << report.browser);
-    fakeNow = RecoveryLimit::Clock::time_point{} + std::chrono::milliseconds(report.atMilliseconds);
+    clock.now = SteadyTime{} + std::chrono::milliseconds(report.atMilliseconds);
     EXPECT_EQ(limit.allowReport(&browsers[report.browser]), report.allowed);
   }
 }

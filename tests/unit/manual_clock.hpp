@@ -1,0 +1,14 @@
+// A clock the test moves by hand, for the core's limits and timers.
+#pragma once
+#include "core/rate_limit.hpp"
+
+namespace korvalinde {
+
+struct ManualClock {
+  SteadyTime now{};
+  Clock function() {
+    return [this] { return now; };
+  }
+};
+
+}  // namespace korvalinde
