@@ -1,4 +1,7 @@
-// Every fixed value of the program, in one place.
+// The program's fixed values that a user, a page, a test or the other shell
+// can see: names, sizes, texts, limits and periods. A value only one function
+// uses and nothing outside sees (a buffer size, a GTK signal name) stays
+// beside that function.
 #pragma once
 #include <array>
 #include <chrono>

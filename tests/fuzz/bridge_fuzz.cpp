@@ -21,7 +21,7 @@ class CheckingSystem final : public SystemServices {
  public:
   std::string profileFolder() override { return {}; }
   void createFolders(const std::string&) override {}
-  void showMessage(std::string_view, std::string_view, unsigned) override {}
+  void showMessage(std::string_view, std::string_view, MessageKind) override {}
   void shellOpen(const std::string& address) override { fuzz::requireSafeForTheShell(address); }
 };
 
