@@ -99,7 +99,7 @@
     var messageSource = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'source');
     // The document's origin, as its location says: a page cannot redefine
     // what location holds, nor location itself.
-    var ownLocation = location;
+    var ownLocation = location, StringType = String;
     return partOf({
       call: call,
       stringify: JSON.stringify,
@@ -108,6 +108,7 @@
       isInteger: Number.isInteger,
       ErrorType: Error,
       PromiseType: Promise,
+      StringType: StringType,
       toArray: call.bind(Array.prototype.slice),
       startsWith: call.bind(String.prototype.startsWith),
       textFrom: call.bind(String.prototype.slice),
@@ -117,7 +118,7 @@
       sourceOf: call.bind(messageSource.get),
       stopHere: call.bind(Event.prototype.stopImmediatePropagation),
       ownPostMessage: call.bind(window.postMessage),
-      ownOrigin: function () { return String(ownLocation.origin); }
+      ownOrigin: function () { return StringType(ownLocation.origin); }
     });
   }
 
@@ -237,9 +238,11 @@
   }
 
   // The calls' texts waiting for the next message, in the order they were
-  // made, with their sizes in bytes.
+  // made, with their sizes in bytes. In arrays without a prototype, kept for
+  // good: storing into an array of Array.prototype would call any setter a
+  // page put there for that index, which could rewrite the call.
   function waitingCalls() {
-    var texts = [], sizes = [], next = 0;
+    var texts = Object.setPrototypeOf([], null), sizes = Object.setPrototypeOf([], null), next = 0;
     return partOf({
       isEmpty: function () { return next === texts.length; },
       add: function (text, size) {
@@ -254,7 +257,7 @@
           calls += ',' + texts[next];
           bytes += 1 + sizes[next];
         }
-        if (next === texts.length) texts = [], sizes = [], next = 0;
+        if (next === texts.length) texts.length = sizes.length = next = 0;
         return calls;
       }
     });
@@ -286,7 +289,7 @@
       try {
         send(id, request.name, request.args, true, request.activation, request.document, request.origin);
       } catch (error) {
-        pending.settle(id, String(error.message));
+        pending.settle(id, builtIns.StringType(error.message));
       }
     }, true);
   }
