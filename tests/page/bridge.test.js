@@ -201,6 +201,17 @@ test('a page that replaces what it can reach never sees the token or the relay s
     assert.ok(!seen.includes(RELAY), 'the relay secret passed through the page');
   }));
 
+// The top-level page's counterpart: one that puts setters for array indexes
+// on Array.prototype and replaces String sends its calls as it made them.
+test('a top-level page that rewrites what the bridge stores cannot change its calls', () =>
+  onPage('forging_top.html', async ({ messages }) => {
+    await until(() => messages.length === 3);
+    assert.deepEqual(messages.map((m) => [m.frame, m.activation, m.origin]), Array(3).fill([false, null, server.home]));
+    const [document, ...others] = new Set(messages.map((m) => m.document));
+    assert.deepEqual(others, []);
+    assert.match(document, /^[0-9a-f]{32}$/);
+  }));
+
 // A frame that rewrites serialisation (toJSON on objects and arrays, a getter
 // for "activation") cannot claim an activation the user never gave: without a
 // click none of its calls carries one, and a click gives one, for its own document.
