@@ -5,6 +5,7 @@
 # as <symbol>.js). @APPORIGIN@ in a page script becomes the application's
 # origin as a script string.
 set(_embed_script "${CMAKE_CURRENT_LIST_DIR}/EmbedTextRun.cmake")
+set(_embed_stripper "${CMAKE_CURRENT_LIST_DIR}/CommentLines.cmake")
 
 function(embed_text target file symbol)
   get_filename_component(_abs "${file}" ABSOLUTE)
@@ -14,7 +15,8 @@ function(embed_text target file symbol)
     BYPRODUCTS "${CMAKE_CURRENT_BINARY_DIR}/${symbol}.js"
     COMMAND "${CMAKE_COMMAND}" -DIN=${_abs} -DOUT=${_out} -DSYMBOL=${symbol}
             -DAPP_ORIGIN=${KORVALINDE_APP_ORIGIN} -P "${_embed_script}"
-    DEPENDS "${_abs}" "${_embed_script}" "${CMAKE_BINARY_DIR}/CMakeCache.txt"  # the origin is a setting
+    DEPENDS "${_abs}" "${_embed_script}" "${_embed_stripper}"
+            "${CMAKE_BINARY_DIR}/CMakeCache.txt"  # the origin is a setting
     COMMENT "Embedding ${file}"
     VERBATIM)
   target_sources(${target} PRIVATE "${_out}")

@@ -1,15 +1,13 @@
+include("${CMAKE_CURRENT_LIST_DIR}/CommentLines.cmake")
+
 file(READ "${IN}" _text)
 if(IN MATCHES "\\.js$")
   # A page script ships without its comment lines, indentation and blank
   # lines: the same script, a third smaller (the program carries it on every
-  # platform, and every byte of Korvalinde.exe counts). Only whole lines go,
-  # and the line breaks stay, so what remains reads as the file does. The
-  # shipped text is also written beside the source, for the tests that
-  # compare what the program hands the browser.
-  string(REGEX REPLACE "\n[ \t]+" "\n" _text "\n${_text}")
-  string(REGEX REPLACE "\n//[^\n]*" "" _text "${_text}")
-  string(REGEX REPLACE "\n\n+" "\n" _text "${_text}")
-  string(REGEX REPLACE "^\n" "" _text "${_text}")
+  # platform, and every byte of Korvalinde.exe counts). The shipped text is
+  # also written beside the source, for the tests that compare what the
+  # program hands the browser.
+  strip_comment_lines(_text "${_text}" "//[^\n]*")
   string(REPLACE "@APPORIGIN@" "\"${APP_ORIGIN}\"" _text "${_text}")
   string(REGEX REPLACE "\\.cpp$" ".js" _shipped "${OUT}")
   file(WRITE "${_shipped}.tmp" "${_text}")

@@ -5,7 +5,7 @@
 #include "core/constants.hpp"
 #include "core/opener.hpp"
 #include "core/origin.hpp"
-#include "window_icons.hpp"
+#include "gtk/window_icons.hpp"
 
 namespace korvalinde::gtk {
 namespace {

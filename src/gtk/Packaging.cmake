@@ -1,19 +1,6 @@
-# The release artefacts, from the build's own files and settings:
-# - Linux: a Debian package made by CPack (`cpack` in the build folder):
-#   korvalinde_<version>_amd64.deb, its dependencies computed from the program;
-# - Windows: the `dist` target, Korvalinde.exe with a SHA256SUMS file beside it
-#   in dist/korvalinde-<version>-windows-x64/.
-if(KORVALINDE_SHELL STREQUAL "win32")
-  set(KORVALINDE_DIST_DIR "${CMAKE_BINARY_DIR}/dist/korvalinde-${PROJECT_VERSION}-windows-x64")
-  add_custom_target(dist
-    COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:korvalinde>" "-DOUT=${KORVALINDE_DIST_DIR}"
-            -P "${CMAKE_CURRENT_LIST_DIR}/DistRun.cmake"
-    DEPENDS korvalinde "${CMAKE_CURRENT_LIST_DIR}/DistRun.cmake"
-    COMMENT "Korvalinde.exe and SHA256SUMS in ${KORVALINDE_DIST_DIR}"
-    VERBATIM)
-  return()
-endif()
-
+# The Linux release artefact: a Debian package made by CPack (`cpack` in the
+# build folder), korvalinde_<version>_amd64.deb, of what `cmake --install`
+# puts in place, its dependencies computed from the program.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvalinde)
 set(CPACK_PACKAGE_VENDOR "${KORVALINDE_MAKER_DOMAIN}")
