@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/text.hpp"
-#include "win32/async_wait.hpp"
+#include "win32/messages.hpp"
 #include "win32/user_input.hpp"
 
 namespace korvalinde::win32 {

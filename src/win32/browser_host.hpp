@@ -19,12 +19,6 @@
 
 namespace korvalinde::win32 {
 
-// Posted to the host's window, which hands them back from the message loop.
-constexpr UINT kPageMessagesWaiting = WM_APP + 1;  // to answerPageMessages()
-constexpr UINT kBrowserFailed = kRetryNow + 1;     // wParam: the COREWEBVIEW2_PROCESS_FAILED_KIND
-// After askToClose(), once the page was left.
-constexpr UINT kPageAgreedToClose = kBrowserFailed + 1;
-
 class BrowserHost;
 
 class HostEvents {

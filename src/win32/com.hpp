@@ -16,6 +16,9 @@ namespace korvalinde::win32 {
 // reference, and move assignment copies. Hand pointers over with Swap().
 using Microsoft::WRL::ComPtr;
 
+// For calls whose failure leaves nothing to do; each caller says why.
+inline void ignoreFailure(HRESULT) {}
+
 // Windows' UTF-16 strings are wchar_t; the core's are char16_t of the same size.
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 // The program's own names (constants) are plain ASCII.

@@ -5,12 +5,9 @@
 #pragma once
 #include <windows.h>
 
-#include "win32/browser_host.hpp"
-
 namespace korvalinde::win32 {
 
-// Posted to the owner window with the user's answer as wParam.
-constexpr UINT kHangAnswered = kPageAgreedToClose + 1;
+// The user's answer, posted to the owner window as kHangAnswered's wParam.
 enum class HangAnswer : WPARAM { wait = 1, reload = 2 };
 
 class HangQuestion {

@@ -5,14 +5,13 @@
 #include "core/placement.hpp"
 #include "core/text.hpp"
 #include "win32/com.hpp"
+#include "win32/messages.hpp"
 #include "win32/user_input.hpp"
 
 namespace korvalinde::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
-// Fires when the reports of a hung page, repeated while it stays hung, are overdue.
-constexpr UINT_PTR kHangTimer = kRetryTimer + 1;
 
 UINT milliseconds(HangWatch::Clock::duration duration) {
   return static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) + 1;
@@ -185,7 +184,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       window_ = nullptr;
       break;
     default:
-      if (message >= kOwnerMessages && message <= 0xBFFF) {
+      if (message >= kOwnerMessages && message <= kLastOwnerMessage) {
         owner_.ownerMessage(*this, message);
         return 0;
       }
@@ -229,6 +228,8 @@ void HostWindow::pageAnswers() {
   question_.hide();
   hang_.responsive();
 }
+
+HostWindow::~HostWindow() { destroy(); }
 
 void HostWindow::destroy() {
   if (window_) DestroyWindow(window_);  // clears window_ on WM_NCDESTROY

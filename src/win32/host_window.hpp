@@ -15,9 +15,6 @@ namespace korvalinde::win32 {
 
 class HostWindow;
 
-// Messages from kOwnerMessages on are the window owner's.
-constexpr UINT kOwnerMessages = WM_APP + 16;
-
 class HostWindowOwner : public HostEvents {
  public:
   // The user (or, for a window a page opened, its page) asks to close
@@ -29,7 +26,8 @@ class HostWindowOwner : public HostEvents {
   virtual void windowDestroyed(HostWindow& window) = 0;
   // The window's browser reported a failed process; from the message loop.
   virtual void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) = 0;
-  // A message of the owner's own (kOwnerMessages and up) reached `window`.
+  // A message of the owner's own (kOwnerMessages to kLastOwnerMessage)
+  // reached `window`.
   virtual void ownerMessage(HostWindow& window, UINT message) = 0;
 
  protected:
@@ -48,7 +46,7 @@ class HostWindow {
   // page's area, the window is sized for it at its monitor's scale.
   HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner,
              std::optional<PageArea> pageArea = std::nullopt);
-  ~HostWindow() { destroy(); }
+  ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
 

@@ -3,7 +3,7 @@
 #include "core/constants.hpp"
 #include "core/scripts.hpp"
 #include "core/text.hpp"
-#include "win32/async_wait.hpp"
+#include "win32/messages.hpp"
 
 namespace korvalinde::win32 {
 namespace {

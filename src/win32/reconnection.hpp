@@ -12,11 +12,6 @@
 
 namespace korvalinde::win32 {
 
-// The retry timer of the browser's window and the message that asks for a
-// retry at once; the window hands them back to retryDue() and retryNow().
-constexpr UINT_PTR kRetryTimer = 1;
-constexpr UINT kRetryNow = WM_APP + 2;
-
 class ConnectionWatch {
  public:
   ConnectionWatch() = default;

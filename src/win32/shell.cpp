@@ -1,17 +1,18 @@
 // Start reading at Shell::create: the main window, the environment every
 // browser of the program is created from, then the main browser. After that:
-// the windows pages open. Bringing the browser back after a crash is in
-// recovery.cpp, a window itself in host_window.cpp, its browser in
-// browser_host.cpp.
+// the windows' events, handed on to the popups (popups.cpp) and to bringing
+// the browser back after a crash (recovery.cpp). A window itself is in
+// host_window.cpp, its browser in browser_host.cpp.
 #include "win32/shell.hpp"
 
 #include <string>
 #include <utility>
 
 #include "core/constants.hpp"
-#include "core/origin.hpp"
 #include "core/text.hpp"
 #include "win32/async_wait.hpp"
+#include "win32/late_failure.hpp"
+#include "win32/messages.hpp"
 #include "win32/webview2_loader.hpp"
 #include "win32/webview2_view.hpp"
 
@@ -28,30 +29,22 @@ constexpr std::string_view kBridgeChannelExpression =
     " return Function.prototype.call.bind(channel.postMessage, channel);"
     "}";
 
-// What a page asked of a new window's size: its page's area in CSS pixels
-// (window.open's width and height), or nothing, and then the window gets the
-// main window's size.
-std::optional<PageArea> askedArea(ICoreWebView2NewWindowRequestedEventArgs& args) {
-  ComPtr<ICoreWebView2WindowFeatures> features;
-  BOOL hasSize = FALSE;
-  UINT32 width = 0;
-  UINT32 height = 0;
-  // Unreadable features are as good as none.
-  if (FAILED(args.get_WindowFeatures(&features)) || !features || FAILED(features->get_HasSize(&hasSize)) || !hasSize ||
-      FAILED(features->get_Width(&width)) || FAILED(features->get_Height(&height)) || width == 0 || height == 0) {
-    return std::nullopt;
-  }
-  // Browsers keep a page from opening windows too small to be seen.
-  return PageArea{std::max(width, kPopupMinimumSide), std::max(height, kPopupMinimumSide)};
-}
+// The outcome of creating the environment, shared with its completion
+// handler, which can outlive the wait.
+struct EnvironmentCompletion {
+  bool done = false;
+  HRESULT result = E_PENDING;
+  ComPtr<ICoreWebView2Environment> value;
+};
 
 }  // namespace
 
 WebView2View::WebView2View(const WindowOptions& options, PageOpener& pages)
-    : pages_(pages),
-      options_(options),
+    : options_(options),
       bridge_(std::string(kBridgeChannelExpression)),
-      main_(options, bridge_, *this) {}
+      main_(options, bridge_, *this),
+      popups_(options_, bridge_, *this, main_, pages),
+      recovery_(main_, *this) {}
 
 bool WebView2View::embed() {
   if (!main_.handle()) return false;
@@ -73,7 +66,7 @@ HRESULT WebView2View::createEnvironment(bool& refusedAtOnce) {
   refusedAtOnce = true;
   const auto folder = u16(options_.userDataFolder);
   if (!folder) return E_INVALIDARG;  // no folder can be named with a NUL; as good as no runtime
-  auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
+  auto completion = std::make_shared<EnvironmentCompletion>();
   const auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [completion](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
         if (completion->done) return S_OK;  // only the first answer counts
@@ -103,14 +96,14 @@ HRESULT WebView2View::createEnvironment(bool& refusedAtOnce) {
 // first. The wait ends with the window, whatever the runtime still answers.
 HRESULT WebView2View::createMainBrowser() {
   if (!environment_ || !main_.handle()) return S_OK;
-  mainCreated_ = false;
+  mainCreation_.reset();
   main_.host().startCreating(*environment_.Get(), main_.handle());
-  pumpMessagesUntil([this] { return mainCreated_ || !main_.handle(); });
+  pumpMessagesUntil([this] { return mainCreation_ || !main_.handle(); });
   if (!main_.handle()) {
     main_.host().close();  // lets go of a creation still waiting
     return S_OK;
   }
-  return mainCreation_;
+  return *mainCreation_;
 }
 
 // The same settings, scripts and bridge in every browser of the program.
@@ -156,103 +149,30 @@ void WebView2View::run() {
   }
 }
 
-// ---- windows that pages open ------------------------------------------------
+// ---- the windows' events ----------------------------------------------------
 
 void WebView2View::newWindowRequested(BrowserHost&, ICoreWebView2NewWindowRequestedEventArgs& args) {
-  CoTaskString uri;
-  if (FAILED(args.get_Uri(uri.put())) || !uri.get()) {
-    ignoreFailure(args.put_Handled(TRUE));  // a window for an address nobody can read: none at all
-    return;
-  }
-  std::string address = u8(narrowView(uri.get()));
-  // WebView2's popup blocker is off: the flag is how a popup nobody asked for
-  // is told apart. Unreadable, it counts as not asked for.
-  BOOL userInitiated = FALSE;
-  if (FAILED(args.get_IsUserInitiated(&userInitiated))) userInitiated = FALSE;
-  const NewWindowRoute route = routeNewWindow(address, userInitiated != FALSE);
-  if (route == NewWindowRoute::stay) {
-    openPopup(args);
-    return;
-  }
-  ignoreFailure(args.put_Handled(TRUE));  // refused: WebView2 would open its own window; nothing better to do
-  if (route == NewWindowRoute::blocked) return;
-  // Not the application's: the default browser gets it, from the message
-  // loop (the shell may wait), and no window is made.
-  externalOpens_.push_back(std::move(address));
-  if (main_.handle()) PostMessageW(main_.handle(), kOpenExternally, 0, 0);
-}
-
-// A window of the program's own, with a browser from the same environment
-// set up like the main one; handed to the page (window.open's reference,
-// window.opener) once its scripts are in effect.
-void WebView2View::openPopup(ICoreWebView2NewWindowRequestedEventArgs& args) {
-  Popup popup{nullptr, ComPtr<ICoreWebView2NewWindowRequestedEventArgs>{&args}, nullptr};
-  if (FAILED(args.GetDeferral(&popup.deferral)) || !popup.deferral || !environment_) {
-    answer(popup, nullptr);
-    return;
-  }
-  WindowOptions options = options_;
-  options.centre = false;  // placed by the system, like any new window
-  HostWindowOwner& owner = *this;
-  popup.window = std::make_unique<HostWindow>(options, bridge_, owner, askedArea(args));
-  HostWindow& window = *popup.window;
-  popups_.push_front(std::move(popup));
-  if (!window.handle()) {
-    answer(popups_.front(), nullptr);
-    return;
-  }
-  window.host().startCreating(*environment_.Get(), window.handle());
+  popups_.requested(args, environment_.Get());
 }
 
 void WebView2View::browserCreated(BrowserHost& host, HRESULT result) {
   if (&host == &main_.host()) {
-    mainCreated_ = true;
     mainCreation_ = result;
     return;
   }
-  Popup* popup = popupOf(host);
-  if (!popup) return;
-  if (SUCCEEDED(result)) {
-    setUpBrowser(*popup->window, WindowRole::openedByPage);
+  if (HostWindow* popup = popups_.browserCreated(host, result)) {
+    setUpBrowser(*popup, WindowRole::openedByPage);
     host.whenScriptsSettled();
-    return;
   }
-  // A popup whose browser cannot be made closes again; the program goes on.
-  answer(*popup, nullptr);
-  if (popup->window->handle()) PostMessageW(popup->window->handle(), WM_CLOSE, 0, 0);
 }
 
-void WebView2View::scriptsSettled(BrowserHost& host) {
-  if (Popup* popup = popupOf(host)) answer(*popup, host.webView());
-}
-
-WebView2View::Popup* WebView2View::popupOf(const BrowserHost& host) {
-  for (Popup& popup : popups_) {
-    if (&popup.window->host() == &host) return &popup;
-  }
-  return nullptr;
-}
-
-// Once: with the popup's browser, or handled without a window (the page's
-// window.open gets null). Each call refused leaves nothing better to do.
-void WebView2View::answer(Popup& popup, ICoreWebView2* webView) {
-  if (!popup.request) return;
-  if (webView) ignoreFailure(popup.request->put_NewWindow(webView));
-  ignoreFailure(popup.request->put_Handled(TRUE));
-  if (popup.deferral) ignoreFailure(popup.deferral->Complete());
-  popup.request.Reset();
-  popup.deferral.Reset();
-}
+void WebView2View::scriptsSettled(BrowserHost& host) { popups_.scriptsSettled(host); }
 
 // Closing the main window asks every window's page, the popups first; a
 // popup alone asks only its own. A second close while a page still asks
 // asks again: it never closes the window at once.
 void WebView2View::closeRequested(HostWindow& window) {
-  std::vector<HostWindow*> open;
-  for (Popup& popup : popups_) {
-    if (popup.window->handle()) open.push_back(popup.window.get());
-  }
-  askToClose(closing_.userClosed(&window, &main_, std::move(open)));
+  askToClose(closing_.userClosed(&window, &main_, popups_.openWindows()));
 }
 
 void WebView2View::askToClose(HostWindow* window) {
@@ -265,34 +185,29 @@ void WebView2View::windowDestroyed(HostWindow& window) {
   const bool askNext = closing_.closed(&window) != nullptr;
   if (&window == &main_) {
     closing_.begin({});
-    closePopups();
+    popups_.closeAll();
     PostQuitMessage(0);
     return;
   }
-  window.host().close();
-  // Deleted from the message loop, not from inside its own window procedure;
-  // the next page is asked from there too.
-  if (!main_.handle()) return;
-  PostMessageW(main_.handle(), kForgetClosedPopups, 0, 0);
-  if (askNext) PostMessageW(main_.handle(), kAskNextToClose, 0, 0);
+  popups_.windowDestroyed(window);
+  // The next page is asked from the message loop too.
+  if (askNext && main_.handle()) PostMessageW(main_.handle(), kAskNextToClose, 0, 0);
 }
 
-void WebView2View::closePopups() {
-  for (Popup& popup : popups_) popup.window->destroy();
+void WebView2View::browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  recovery_.browserFailed(window, kind);
 }
 
 void WebView2View::ownerMessage(HostWindow&, UINT message) {
   switch (message) {
     case kForgetClosedPopups:
-      popups_.remove_if([](const Popup& popup) { return popup.window->handle() == nullptr; });
+      popups_.forgetClosed();
       break;
     case kOpenExternally:
-      // By index and by copy: opening may take more requests in meanwhile.
-      for (std::size_t i = 0; i < externalOpens_.size(); ++i) pages_.open(std::string{externalOpens_[i]});
-      externalOpens_.clear();
+      popups_.openExternally();
       break;
     case kRecoverBrowser:
-      recoverBrowser();
+      recovery_.recoverBrowser();
       break;
     case kAskNextToClose:
       askToClose(closing_.asking());
@@ -302,9 +217,33 @@ void WebView2View::ownerMessage(HostWindow&, UINT message) {
   }
 }
 
+// ---- after the browser process exited (see recovery.cpp) --------------------
+
+void WebView2View::closeBrowsers() {
+  popups_.closeAll();
+  main_.host().close();
+}
+
+// A new environment, then the main browser from it; a failed controller
+// wants a new environment too (CreateCoreWebView2Controller's remarks).
+StepFailure WebView2View::startBrowserAgain() {
+  environment_.Reset();
+  bool refusedAtOnce = false;
+  HRESULT result = createEnvironment(refusedAtOnce);
+  if (FAILED(result)) return {kEnvironmentFailedText, result};
+  result = createMainBrowser();
+  if (FAILED(result) && main_.handle()) return {kControllerFailedText, result};
+  return {{}, S_OK};
+}
+
+void WebView2View::resumeMainBrowser() {
+  setUpBrowser(main_, WindowRole::main);
+  waitForScripts();
+  main_.host().navigate(address_);
+}
+
 void WebView2View::destroy() {
   // Popups first: closing the main window would close them anyway.
-  closePopups();
   popups_.clear();
   main_.destroy();
   environment_.Reset();

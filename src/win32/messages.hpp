@@ -1,0 +1,82 @@
+// The program's private window messages and timer ids, all in one place so
+// that no two share a number. Each message is posted to one of the program's
+// windows (a HostWindow) and handled from the message loop, never inside the
+// call that posted it.
+#pragma once
+#include <windows.h>
+
+#include <initializer_list>
+
+namespace korvalinde::win32 {
+
+// ---- every window's, handled by HostWindow itself ----
+
+// Page messages wait in the window's BrowserHost, for answerPageMessages().
+// No parameters.
+constexpr UINT kPageMessagesWaiting = WM_APP + 1;
+// The offline page asks for a retry of the application at once (retryNow()).
+// No parameters.
+constexpr UINT kRetryNow = WM_APP + 2;
+// The window's browser reported a failed process. wParam: the
+// COREWEBVIEW2_PROCESS_FAILED_KIND.
+constexpr UINT kBrowserFailed = WM_APP + 3;
+// After BrowserHost::askToClose(): the page was left, the window may go.
+// No parameters.
+constexpr UINT kPageAgreedToClose = WM_APP + 4;
+// The user answered the window's hang question. wParam: the HangAnswer.
+constexpr UINT kHangAnswered = WM_APP + 5;
+
+// ---- the window owner's (HostWindowOwner::ownerMessage), from here to
+// kLastOwnerMessage, the end of WM_APP's range ----
+constexpr UINT kOwnerMessages = WM_APP + 16;
+constexpr UINT kLastOwnerMessage = 0xBFFF;
+
+// The shell's, all posted to the main window, none with parameters:
+// deleting the popups whose windows are gone;
+constexpr UINT kForgetClosedPopups = WM_APP + 16;
+// handing the addresses that leave the application to the default browser;
+constexpr UINT kOpenExternally = WM_APP + 17;
+// bringing the browser back after its process exited;
+constexpr UINT kRecoverBrowser = WM_APP + 18;
+// asking the next window's page whether it may close.
+constexpr UINT kAskNextToClose = WM_APP + 19;
+
+// ---- timers (SetTimer ids on one of the program's windows) ----
+
+// The main window's next retry of the application while it cannot be
+// reached (ConnectionWatch, handed back to retryDue()).
+constexpr UINT_PTR kRetryTimer = 1;
+// The reports of a hung page, repeated while it stays hung, are overdue.
+constexpr UINT_PTR kHangTimer = 2;
+// Wakes the main window's wait before the browser is tried again; nobody
+// answers it.
+constexpr UINT_PTR kRetryPauseTimer = 3;
+
+namespace messages {
+template <typename Number>
+constexpr bool allDifferent(std::initializer_list<Number> numbers) {
+  for (const Number* a = numbers.begin(); a != numbers.end(); ++a) {
+    for (const Number* b = a + 1; b != numbers.end(); ++b) {
+      if (*a == *b) return false;
+    }
+  }
+  return true;
+}
+constexpr bool allWithin(std::initializer_list<UINT> numbers, UINT first, UINT last) {
+  for (const UINT number : numbers) {
+    if (number < first || number > last) return false;
+  }
+  return true;
+}
+}  // namespace messages
+
+static_assert(messages::allDifferent<UINT>({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose,
+                                            kHangAnswered, kForgetClosedPopups, kOpenExternally, kRecoverBrowser,
+                                            kAskNextToClose}));
+static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered},
+                                  WM_APP, kOwnerMessages - 1));
+static_assert(messages::allWithin({kForgetClosedPopups, kOpenExternally, kRecoverBrowser, kAskNextToClose},
+                                  kOwnerMessages, kLastOwnerMessage));
+static_assert(messages::allDifferent<UINT_PTR>({kRetryTimer, kHangTimer, kRetryPauseTimer}));
+
+}  // namespace korvalinde::win32
