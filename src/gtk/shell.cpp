@@ -11,18 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include <gdk/gdkx.h>
-
 #include "core/bridge.hpp"
 #include "core/closing.hpp"
 #include "core/constants.hpp"
 #include "core/late_failure.hpp"
-#include "core/placement.hpp"
 #include "core/recovery.hpp"
 #include "gtk/accessibility_bridge.hpp"
 #include "gtk/browser_keys.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/permissions.hpp"
+#include "gtk/placement.hpp"
 #include "gtk/reconnection.hpp"
 #include "gtk/web_view_window.hpp"
 
@@ -44,46 +42,6 @@ GObjectPtr<WebKitWebContext> profileContext(const std::string& profileFolder) {
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return GObjectPtr<WebKitWebContext>{webkit_web_context_new_with_website_data_manager(manager.get())};
-}
-
-GdkMonitor* primaryMonitor(GtkWindow* window) {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  return monitor ? monitor : gdk_display_get_monitor(display, 0);
-}
-
-Rect rectOf(const GdkRectangle& area) { return {area.x, area.y, area.width, area.height}; }
-
-// The size is kept within the work area everywhere; the position is set
-// where the display lets a program place its window (X11), centred on the
-// primary screen and inside its work area. On Wayland the compositor places it.
-void placeMainWindow(GtkWindow* window, unsigned width, unsigned height, bool centre) {
-  const Size wanted{static_cast<int>(width), static_cast<int>(height)};
-  GdkMonitor* monitor = primaryMonitor(window);
-  if (!monitor) {
-    gtk_window_set_default_size(window, wanted.width, wanted.height);
-    return;
-  }
-  GdkRectangle screen;
-  GdkRectangle work;
-  gdk_monitor_get_geometry(monitor, &screen);
-  gdk_monitor_get_workarea(monitor, &work);
-  const Rect placed = placedWindow(rectOf(screen), rectOf(work), wanted);
-  gtk_window_set_default_size(window, placed.width, placed.height);
-  if (centre && GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
-    gtk_window_move(window, placed.x, placed.y);
-  }
-}
-
-// A page's window at the size it asked for, as far as the work area allows.
-void setPopupSize(GtkWindow* window, int width, int height) {
-  Size size{width, height};
-  if (GdkMonitor* monitor = primaryMonitor(window)) {
-    GdkRectangle work;
-    gdk_monitor_get_workarea(monitor, &work);
-    size = fittedSize(size, rectOf(work));
-  }
-  gtk_window_set_default_size(window, size.width, size.height);
 }
 
 // One line, as GTK programs give it, naming the display that was tried.
