@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 
 #include "core/browser_keys.hpp"
+#include "gtk/owners.hpp"
+#include "gtk/web_view_window.hpp"
 
 namespace korvalinde::gtk {
 namespace {
@@ -75,9 +77,8 @@ gboolean printFromLoop(gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
   GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (gtk_widget_is_toplevel(window)) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    webkit_print_operation_run_dialog(operation, GTK_WINDOW(window));
-    g_object_unref(operation);
+    const GObjectPtr<WebKitPrintOperation> operation{webkit_print_operation_new(view)};
+    webkit_print_operation_run_dialog(operation.get(), GTK_WINDOW(window));
   }
   return G_SOURCE_REMOVE;
 }
@@ -167,10 +168,7 @@ void listenForHistoryKeys(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   g_signal_connect_object(content, kHistoryKeySignal, G_CALLBACK(onHistoryKey), view, G_CONNECT_DEFAULT);
   webkit_user_content_manager_register_script_message_handler(content, kHistoryKeyHandler);
-  WebKitUserScript* script = webkit_user_script_new(kHistoryKeyScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  addDocumentStartScript(content, kHistoryKeyScript);
 }
 
 }  // namespace

@@ -78,11 +78,8 @@ struct Downloads::Download {
   bool failed = false;
 };
 
-Downloads::Downloads(WebKitWebContext* context, Tell tell) : context_(context), tell_(std::move(tell)) {
-  g_signal_connect(context_, "download-started", G_CALLBACK(onStarted), this);
-}
-
-Downloads::~Downloads() { g_signal_handlers_disconnect_by_data(context_, this); }
+Downloads::Downloads(WebKitWebContext* context, Tell tell)
+    : tell_(std::move(tell)), started_(context, "download-started", G_CALLBACK(onStarted), this) {}
 
 void Downloads::onStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
   auto* state = new Download{static_cast<Downloads*>(self), {}, {}, {}};

@@ -10,6 +10,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "gtk/owners.hpp"
+
 namespace korvalinde::gtk {
 
 class Downloads {
@@ -18,8 +20,8 @@ class Downloads {
   // no view started it).
   using Tell = std::function<void(WebKitWebView* view, GtkMessageType type, const std::string& text)>;
 
+  // `context` is the profile's.
   Downloads(WebKitWebContext* context, Tell tell);
-  ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
@@ -30,8 +32,8 @@ class Downloads {
   static void onFailed(WebKitDownload*, GError* error, gpointer data);
   static void onFinished(WebKitDownload* download, gpointer data);
 
-  WebKitWebContext* context_;
   Tell tell_;
+  SignalConnection started_;
 };
 
 }  // namespace korvalinde::gtk

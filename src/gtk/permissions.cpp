@@ -31,9 +31,8 @@ Permissions askedBy(WebKitPermissionRequest* request) {
 std::optional<std::string> siteOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri) return std::nullopt;
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-  g_autofree char* text = webkit_security_origin_to_string(origin);
-  webkit_security_origin_unref(origin);
+  const SecurityOriginPtr origin{webkit_security_origin_new_for_uri(uri)};
+  g_autofree char* text = webkit_security_origin_to_string(origin.get());
   if (!text) return std::nullopt;
   return std::string{text};
 }
@@ -64,16 +63,20 @@ void onResponse(GtkDialog* dialog, int response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-GList* originList(const std::vector<std::string>& origins) {
-  GList* list = nullptr;
+SecurityOriginList originList(const std::vector<std::string>& origins) {
+  SecurityOriginList list;
   for (const std::string& origin : origins) {
-    list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
+    list.reset(g_list_prepend(list.release(), webkit_security_origin_new_for_uri(origin.c_str())));
   }
   return list;
 }
 
-void freeOrigins(GList* list) {
-  g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+// No file yet, or one the program cannot read: nothing was answered.
+PermissionAnswers readAnswers(const std::string& file) {
+  g_autofree char* text = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file.c_str(), &text, &length, nullptr)) return {};
+  return PermissionAnswers::parse({text, length});
 }
 
 // WebKit's own display shows the notification on the desktop; a click there
@@ -91,15 +94,10 @@ gboolean onShowNotification(WebKitWebView* view, WebKitNotification* notificatio
 }  // namespace
 
 PagePermissions::PagePermissions(WebKitWebContext* context, const std::string& profileFolder)
-    : context_(context), file_((std::filesystem::path{profileFolder} / std::string{kPermissionFileName}).string()) {
-  g_autofree char* text = nullptr;
-  gsize length = 0;
-  // No file yet, or one the program cannot read: nothing was answered.
-  if (g_file_get_contents(file_.c_str(), &text, &length, nullptr)) answers_ = PermissionAnswers::parse({text, length});
-  g_signal_connect(context_, "initialize-notification-permissions", G_CALLBACK(onInitializeNotifications), this);
-}
-
-PagePermissions::~PagePermissions() { g_signal_handlers_disconnect_by_data(context_, this); }
+    : file_((std::filesystem::path{profileFolder} / std::string{kPermissionFileName}).string()),
+      answers_(readAnswers(file_)),
+      initializeNotifications_(context, "initialize-notification-permissions", G_CALLBACK(onInitializeNotifications),
+                               this) {}
 
 void PagePermissions::watch(WebKitWebView* view) {
   g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), this);
@@ -110,11 +108,9 @@ void PagePermissions::watch(WebKitWebView* view) {
 // Notification.permission is right from its first script on.
 void PagePermissions::onInitializeNotifications(WebKitWebContext* context, gpointer self) {
   const PermissionAnswers& answers = static_cast<PagePermissions*>(self)->answers_;
-  GList* allowed = originList(answers.notificationOrigins(true));
-  GList* denied = originList(answers.notificationOrigins(false));
-  webkit_web_context_initialize_notification_permissions(context, allowed, denied);
-  freeOrigins(allowed);
-  freeOrigins(denied);
+  const SecurityOriginList allowed = originList(answers.notificationOrigins(true));
+  const SecurityOriginList denied = originList(answers.notificationOrigins(false));
+  webkit_web_context_initialize_notification_permissions(context, allowed.get(), denied.get());
 }
 
 gboolean PagePermissions::onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {

@@ -7,14 +7,14 @@
 #include <webkit2/webkit2.h>
 
 #include "core/permissions.hpp"
+#include "gtk/owners.hpp"
 
 namespace korvalinde::gtk {
 
 class PagePermissions {
  public:
-  // `context` is the profile's; it outlives this.
+  // `context` is the profile's.
   PagePermissions(WebKitWebContext* context, const std::string& profileFolder);
-  ~PagePermissions();
   PagePermissions(const PagePermissions&) = delete;
   PagePermissions& operator=(const PagePermissions&) = delete;
 
@@ -29,9 +29,9 @@ class PagePermissions {
   static gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   void ask(WebKitWebView* view, WebKitPermissionRequest* request, const std::string& origin, const Permissions& asked);
 
-  WebKitWebContext* context_;
   std::string file_;
   PermissionAnswers answers_;
+  SignalConnection initializeNotifications_;
 };
 
 }  // namespace korvalinde::gtk

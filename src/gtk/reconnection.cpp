@@ -47,51 +47,35 @@ NavigationError navigationError(const GError* error) {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(WebViewWindow& window) : window_(window) {
-  g_signal_connect(window_.view(), "load-changed", G_CALLBACK(onLoadChanged), this);
-  g_signal_connect(window_.view(), "load-failed", G_CALLBACK(onLoadFailed), this);
-  g_signal_connect(window_.view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
-  g_signal_connect(window_.window(), "notify::is-active", G_CALLBACK(onActiveChanged), this);
+ConnectionWatch::ConnectionWatch(WebViewWindow& window)
+    : window_(window), activeChanged_(window_.window(), "notify::is-active", G_CALLBACK(onActiveChanged), this) {
+  window_.listen(this);
 }
 
-ConnectionWatch::~ConnectionWatch() {
-  stopTimer();
-  if (monitor_) g_signal_handlers_disconnect_by_data(monitor_, this);
-  g_signal_handlers_disconnect_by_data(window_.view(), this);
-  if (window_.open()) g_signal_handlers_disconnect_by_data(window_.window(), this);
+ConnectionWatch::~ConnectionWatch() { window_.listen(nullptr); }
+
+// A failed navigation never commits.
+void ConnectionWatch::loadCommitted() {
+  reconnection_.completed();
+  if (!reconnection_.waiting()) timer_.reset();
 }
 
-// A document that commits has loaded, whatever becomes of the rest of its
-// load; a failed navigation never commits.
-void ConnectionWatch::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* reconnection = static_cast<ConnectionWatch*>(self);
-  reconnection->reconnection_.completed();
-  if (!reconnection->reconnection_.waiting()) reconnection->stopTimer();
-}
-
-gboolean ConnectionWatch::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self) {
-  auto* reconnection = static_cast<ConnectionWatch*>(self);
-  if (!address || !reconnection->reconnection_.failed(address, navigationError(error))) {
-    if (!reconnection->reconnection_.waiting()) reconnection->stopTimer();
-    return FALSE;  // WebKit's own page, or nothing for a cancelled load
+bool ConnectionWatch::loadFailed(const char* address, const GError* error) {
+  if (!address || !reconnection_.failed(address, navigationError(error))) {
+    if (!reconnection_.waiting()) timer_.reset();
+    return false;  // WebKit's own page, or nothing for a cancelled load
   }
-  reconnection->showOfflinePage();
-  return TRUE;
+  showOfflinePage();
+  return true;
 }
 
 // The offline page's button. Also harmless from any other page: without a
 // retry waiting, it does nothing.
-gboolean ConnectionWatch::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                         gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!uri || uri != kRetryAddress) return FALSE;
+bool ConnectionWatch::navigationAsked(WebKitPolicyDecision* decision, const char* address) {
+  if (!address || address != kRetryAddress) return false;
   webkit_policy_decision_ignore(decision);
-  static_cast<ConnectionWatch*>(self)->retry(Reconnection::Trigger::now);
-  return TRUE;
+  retry(Reconnection::Trigger::now);
+  return true;
 }
 
 // The user coming back to the window, not its first activation: the window
@@ -110,7 +94,7 @@ void ConnectionWatch::onNetworkChanged(GNetworkMonitor*, gboolean available, gpo
 
 gboolean ConnectionWatch::onRetryDue(gpointer self) {
   auto* reconnection = static_cast<ConnectionWatch*>(self);
-  reconnection->timer_ = 0;
+  reconnection->timer_.release();
   reconnection->retry(Reconnection::Trigger::scheduled);
   return G_SOURCE_REMOVE;
 }
@@ -119,24 +103,17 @@ gboolean ConnectionWatch::onRetryDue(gpointer self) {
 void ConnectionWatch::showOfflinePage() {
   const std::string page{kOfflinePage};
   webkit_web_view_load_alternate_html(window_.view(), page.c_str(), "about:blank", nullptr);
-  stopTimer();
-  timer_ = g_timeout_add(static_cast<guint>(reconnection_.delay().count()), onRetryDue, this);
-  if (!monitor_) {
-    monitor_ = g_network_monitor_get_default();
-    g_signal_connect(monitor_, "network-changed", G_CALLBACK(onNetworkChanged), this);
+  timer_.reset(g_timeout_add(static_cast<guint>(reconnection_.delay().count()), onRetryDue, this));
+  if (!networkChanged_) {
+    networkChanged_.emplace(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged), this);
   }
 }
 
 void ConnectionWatch::retry(Reconnection::Trigger trigger) {
   const std::optional<std::string> address = reconnection_.retry(trigger);
   if (!address) return;
-  stopTimer();  // the next failure starts it again
+  timer_.reset();  // the next failure starts it again
   window_.navigate(*address);
-}
-
-void ConnectionWatch::stopTimer() {
-  if (timer_ != 0) g_source_remove(timer_);
-  timer_ = 0;
 }
 
 }  // namespace korvalinde::gtk

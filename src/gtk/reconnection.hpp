@@ -1,7 +1,10 @@
 // The main window while the web application cannot be reached: WebKit's
-// load failures, the window's activation and GIO's network monitor, reported
-// to the core's ConnectionWatch, and its answers carried out.
+// load failures (as the window hands them on), the window's activation and
+// GIO's network monitor, reported to the core's Reconnection, and its
+// answers carried out.
 #pragma once
+#include <optional>
+
 #include <gio/gio.h>
 
 #include "core/reconnect.hpp"
@@ -9,7 +12,8 @@
 
 namespace korvalinde::gtk {
 
-class ConnectionWatch {
+// `window` outlives the watch.
+class ConnectionWatch final : private NavigationListener {
  public:
   explicit ConnectionWatch(WebViewWindow& window);
   ~ConnectionWatch();
@@ -18,23 +22,22 @@ class ConnectionWatch {
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
  private:
-  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error, gpointer self);
-  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                 gpointer self);
+  void loadCommitted() override;
+  bool loadFailed(const char* address, const GError* error) override;
+  bool navigationAsked(WebKitPolicyDecision* decision, const char* address) override;
   static void onActiveChanged(GObject* window, GParamSpec*, gpointer self);
   static void onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
   static gboolean onRetryDue(gpointer self);
 
   void showOfflinePage();
   void retry(Reconnection::Trigger trigger);
-  void stopTimer();
 
   WebViewWindow& window_;
   Reconnection reconnection_;
-  guint timer_ = 0;
-  GNetworkMonitor* monitor_ = nullptr;  // GIO's, watched from the first failure on
-  bool activatedBefore_ = false;        // the first activation is the window coming up
+  SourceId timer_;
+  bool activatedBefore_ = false;  // the first activation is the window coming up
+  SignalConnection activeChanged_;
+  std::optional<SignalConnection> networkChanged_;  // GIO's monitor, watched from the first failure on
 };
 
 }  // namespace korvalinde::gtk

@@ -11,18 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include <gdk/gdkx.h>
-
 #include "core/bridge.hpp"
 #include "core/closing.hpp"
 #include "core/constants.hpp"
 #include "core/late_failure.hpp"
-#include "core/placement.hpp"
 #include "core/recovery.hpp"
 #include "gtk/accessibility_bridge.hpp"
 #include "gtk/browser_keys.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/permissions.hpp"
+#include "gtk/placement.hpp"
 #include "gtk/reconnection.hpp"
 #include "gtk/web_view_window.hpp"
 
@@ -44,56 +42,6 @@ GObjectPtr<WebKitWebContext> profileContext(const std::string& profileFolder) {
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return GObjectPtr<WebKitWebContext>{webkit_web_context_new_with_website_data_manager(manager.get())};
-}
-
-GdkMonitor* primaryMonitor(GtkWindow* window) {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  return monitor ? monitor : gdk_display_get_monitor(display, 0);
-}
-
-Rect rectOf(const GdkRectangle& area) { return {area.x, area.y, area.width, area.height}; }
-
-// The size is kept within the work area everywhere; the position is set
-// where the display lets a program place its window (X11), centred on the
-// primary screen and inside its work area. On Wayland the compositor places it.
-void placeMainWindow(GtkWindow* window, unsigned width, unsigned height, bool centre) {
-  const Size wanted{static_cast<int>(width), static_cast<int>(height)};
-  GdkMonitor* monitor = primaryMonitor(window);
-  if (!monitor) {
-    gtk_window_set_default_size(window, wanted.width, wanted.height);
-    return;
-  }
-  GdkRectangle screen;
-  GdkRectangle work;
-  gdk_monitor_get_geometry(monitor, &screen);
-  gdk_monitor_get_workarea(monitor, &work);
-  const Rect placed = placedWindow(rectOf(screen), rectOf(work), wanted);
-  gtk_window_set_default_size(window, placed.width, placed.height);
-  if (centre && GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
-    gtk_window_move(window, placed.x, placed.y);
-  }
-}
-
-// A page's window at the size it asked for, as far as the work area allows.
-void setPopupSize(GtkWindow* window, int width, int height) {
-  Size size{width, height};
-  if (GdkMonitor* monitor = primaryMonitor(window)) {
-    GdkRectangle work;
-    gdk_monitor_get_workarea(monitor, &work);
-    size = fittedSize(size, rectOf(work));
-  }
-  gtk_window_set_default_size(window, size.width, size.height);
-}
-
-// Another client may destroy the window (xdotool windowclose does); requests
-// still in flight for it then fail, and GDK's default answer to an X error is
-// to end the process. The window's destruction is handled as a close instead.
-GdkDisplay* ignoreXErrors(GtkWidget* window) {
-  GdkDisplay* display = gtk_widget_get_display(window);
-  if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
-  gdk_x11_display_error_trap_push(display);
-  return display;
 }
 
 // One line, as GTK programs give it, naming the display that was tried.
@@ -141,19 +89,13 @@ class GtkView final : public View, private WebViewWindowOwner {
     main_ = newWindow({"web-context", context_.get()});
     GtkWindow* window = main_->window();
     placeMainWindow(window, options.width, options.height, options.centre);
-    ignoreXErrors_ = ignoreXErrors(GTK_WIDGET(window));
+    ignoreXErrors_.emplace(gtk_widget_get_display(GTK_WIDGET(window)));
     reconnection_ = std::make_unique<ConnectionWatch>(*main_);
     gtk_window_set_application(window, instance_.application());
-    g_signal_connect(instance_.application(), "activate", G_CALLBACK(onActivate), this);
+    activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
 
-  ~GtkView() override {
-    g_signal_handlers_disconnect_by_data(instance_.application(), this);
-    destroy();
-    if (askNext_ != 0) g_source_remove(askNext_);
-    if (ignoreXErrors_) gdk_x11_display_error_trap_pop_ignored(ignoreXErrors_);
-    if (recovery_ != 0) g_source_remove(recovery_);
-  }
+  ~GtkView() override { destroy(); }
 
   GtkView(const GtkView&) = delete;
   GtkView& operator=(const GtkView&) = delete;
@@ -242,7 +184,7 @@ class GtkView final : public View, private WebViewWindowOwner {
 
   static gboolean onAskNext(gpointer self) {
     auto* shell = static_cast<GtkView*>(self);
-    shell->askNext_ = 0;
+    shell->askNext_.release();
     askToClose(shell->closing_.asking());
     return G_SOURCE_REMOVE;
   }
@@ -259,7 +201,7 @@ class GtkView final : public View, private WebViewWindowOwner {
     }
     popups_.remove_if([&window](const std::unique_ptr<WebViewWindow>& popup) { return popup.get() == &window; });
     // The next page is asked from the main loop, not from inside this destruction.
-    if (askNext && askNext_ == 0) askNext_ = g_idle_add(onAskNext, this);
+    if (askNext && !askNext_) askNext_.reset(g_idle_add(onAskNext, this));
   }
 
   WebViewWindow* windowOf(WebKitWebView* view) {
@@ -292,12 +234,12 @@ class GtkView final : public View, private WebViewWindowOwner {
   void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) override {
     crashed_.push_back(&window);
     crashReason_ = reason;
-    if (recovery_ == 0) recovery_ = g_idle_add(onRecover, this);
+    if (!recovery_) recovery_.reset(g_idle_add(onRecover, this));
   }
 
   static gboolean onRecover(gpointer self) {
     auto* shell = static_cast<GtkView*>(self);
-    shell->recovery_ = 0;
+    shell->recovery_.release();
     std::vector<WebViewWindow*> crashed;
     crashed.swap(shell->crashed_);
     for (const WebViewWindow* window : crashed) {
@@ -350,18 +292,22 @@ class GtkView final : public View, private WebViewWindowOwner {
   PagePermissions permissions_;
   std::vector<std::string> scripts_;  // every window's document-start scripts, in order
   Bridge bridge_;
-  GdkDisplay* ignoreXErrors_ = nullptr;
+  // Another client may destroy a window (xdotool windowclose does); requests
+  // still in flight for it then fail. The window's destruction is handled as
+  // a close instead. Popped once the windows are gone.
+  std::optional<XErrorTrap> ignoreXErrors_;
   RecoveryLimit recoveries_;
   std::vector<WebViewWindow*> crashed_;  // awaiting the recovery below
   WebKitWebProcessTerminationReason crashReason_ = WEBKIT_WEB_PROCESS_CRASHED;
-  guint recovery_ = 0;
+  SourceId recovery_;
   bool shown_ = false;
   std::unique_ptr<WebViewWindow> main_;
   std::list<std::unique_ptr<WebViewWindow>> popups_;  // destroyed before the main window
   std::unique_ptr<ConnectionWatch> reconnection_;     // of the main window; destroyed before it
   CloseRound<WebViewWindow> closing_;
-  guint askNext_ = 0;
+  SourceId askNext_;
   Downloads downloads_;
+  std::optional<SignalConnection> activate_;  // of the application: a later start
 };
 
 }  // namespace

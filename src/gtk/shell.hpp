@@ -1,6 +1,7 @@
 // The window shell on GTK 3 and WebKitGTK: a top-level window holding a web
 // view, whose website data, cache and cookies live in the profile folder, and
-// the windows its pages open for their own origin.
+// the windows its pages open on the application's origin (one for another
+// origin goes to the desktop).
 #pragma once
 #include "core/opener.hpp"
 #include "core/shell.hpp"
@@ -10,7 +11,8 @@ namespace korvalinde::gtk {
 
 class Shell final : public WindowShell {
  public:
-  // `pages` opens the mailto: links the web view cannot show.
+  // `pages` opens what goes to the desktop: mailto: addresses, links the
+  // user follows out of the application, new windows for other origins.
   explicit Shell(PageOpener& pages) : pages_(pages) {}
   // Nothing when GTK cannot start (no display) or another process of the
   // program has the profile.

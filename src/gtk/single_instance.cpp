@@ -54,10 +54,9 @@ bool SingleInstance::claim(const std::string& profileFolder) {
   const std::string id{kApplicationId};
   application_.reset(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   // Without a session bus GLib registers the application as the only one,
-  // and the lock below decides.
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) g_clear_error(&error);
+  // and the lock below decides; why it failed is of no use.
   GApplication* application = G_APPLICATION(application_.get());
+  g_application_register(application, nullptr, nullptr);
   if (g_application_get_is_remote(application)) {
     // Asks the first process to activate, with this start's startup id or
     // activation token, so the desktop lets its window take the focus.

@@ -14,6 +14,7 @@
 
 #include "core/constants.hpp"
 #include "core/profile.hpp"
+#include "gtk/owners.hpp"
 #include "gtk/renderer.hpp"
 
 extern char** environ;
@@ -88,26 +89,22 @@ void System::shellOpen(const std::string& address) {
   std::string argument = address;
   char* argv[] = {program, argument.data(), nullptr};
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  SpawnFileActions actions;
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+  SpawnAttributes attributes;
   sigset_t signals;
   sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setsigmask(attributes.get(), &signals);
   sigfillset(&signals);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigdefault(attributes.get(), &signals);
+  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t child = 0;
   // No opener: nothing to tell anyone.
-  if (posix_spawnp(&child, program, &actions, &attributes, argv, environ) == 0) {
+  if (posix_spawnp(&child, program, actions.get(), attributes.get(), argv, environ) == 0) {
     g_child_watch_add(
         child, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
   }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
 }
 
 }  // namespace korvalinde::gtk

@@ -12,17 +12,16 @@ namespace {
 
 // The program's mark at every size it comes in; the desktop picks one.
 void setWindowIcons(GtkWindow* window) {
-  GList* icons = nullptr;
+  ObjectList icons;
   for (const PngImage png : windowIconPngs()) {
     GObjectPtr<GdkPixbufLoader> loader{gdk_pixbuf_loader_new_with_type("png", nullptr)};
     if (!loader) return;
     const bool loaded = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) &&
                         gdk_pixbuf_loader_close(loader.get(), nullptr);
     GdkPixbuf* pixbuf = loaded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    if (pixbuf) icons = g_list_append(icons, g_object_ref(pixbuf));
+    if (pixbuf) icons.reset(g_list_append(icons.release(), g_object_ref(pixbuf)));
   }
-  gtk_window_set_icon_list(window, icons);
-  g_list_free_full(icons, g_object_unref);
+  gtk_window_set_icon_list(window, icons.get());
 }
 
 // The page posts bridge messages to this script message handler, and the
@@ -73,25 +72,25 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
       noticeBar_({}, true, [this](int) { noticeBar_.hide(); }) {
   for (const std::string& script : *setup.scripts) addScript(script);
   const std::string handler{kBridgeMessageHandler};
-  g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
+  signals_.connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(onScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), handler.c_str(), nullptr);
   gtk_window_set_title(window(), setup.title.c_str());
   setWindowIcons(window());  // the one icon there is, whatever the resource id
-  g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
+  signals_.connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
 
   g_signal_connect(view(), "context-menu", G_CALLBACK(onContextMenu), nullptr);
-  g_signal_connect(view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
-  g_signal_connect(view(), "create", G_CALLBACK(onCreate), this);
-  g_signal_connect(view(), "close", G_CALLBACK(onClose), this);
-  g_signal_connect(view(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
-  g_signal_connect(view(), "load-failed", G_CALLBACK(onLoadFailed), nullptr);
-  g_signal_connect(view(), "load-changed", G_CALLBACK(onLoadChanged), this);
-  g_signal_connect(view(), "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
+  signals_.connect(view(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  signals_.connect(view(), "create", G_CALLBACK(onCreate), this);
+  signals_.connect(view(), "close", G_CALLBACK(onClose), this);
+  signals_.connect(view(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  signals_.connect(view(), "load-failed", G_CALLBACK(onLoadFailed), this);
+  signals_.connect(view(), "load-changed", G_CALLBACK(onLoadChanged), this);
+  signals_.connect(view(), "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged), this);
+  signals_.connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
   // Connected before WebKit's own handlers: every press reaches them, also one the page keeps.
   for (const char* signal : {"button-press-event", "key-press-event", "touch-event"}) {
-    g_signal_connect(view(), signal, G_CALLBACK(onUserInput), this);
+    signals_.connect(view(), signal, G_CALLBACK(onUserInput), this);
   }
   // The messages above the page; the page takes the rest.
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -101,22 +100,20 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
   gtk_container_add(GTK_CONTAINER(window_), column);
 }
 
+// The handlers go first: the window's destruction must reach neither the
+// owner nor this window, half destroyed by now.
 WebViewWindow::~WebViewWindow() {
-  if (waitOver_ != 0) g_source_remove(waitOver_);
-  g_signal_handlers_disconnect_by_data(content_.get(), this);
-  g_signal_handlers_disconnect_by_data(view(), this);
-  if (window_) {
-    g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_widget_destroy(window_);
-  }
+  signals_.clear();
+  destroy();
 }
 
-void WebViewWindow::addScript(const std::string& script) {
-  WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_.get(), userScript);
-  webkit_user_script_unref(userScript);
+void addDocumentStartScript(WebKitUserContentManager* content, const char* script) {
+  const UserScriptPtr userScript{webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)};
+  webkit_user_content_manager_add_script(content, userScript.get());
 }
+
+void WebViewWindow::addScript(const std::string& script) { addDocumentStartScript(content_.get(), script.c_str()); }
 
 void WebViewWindow::navigate(std::string_view address) {
   if (window_) webkit_web_view_load_uri(view(), std::string{address}.c_str());
@@ -184,8 +181,7 @@ void WebViewWindow::hangAnswered(int response) {
   hangBar_.hide();
   if (response == kWait) {
     hang_.wait(HangWatch::Clock::now());
-    if (waitOver_ != 0) g_source_remove(waitOver_);
-    waitOver_ = g_timeout_add_seconds(static_cast<guint>(kHangWaitPeriod.count()), onWaitOver, this);
+    waitOver_.reset(g_timeout_add_seconds(static_cast<guint>(kHangWaitPeriod.count()), onWaitOver, this));
     return;
   }
   if (response != kReload) return;
@@ -197,7 +193,7 @@ void WebViewWindow::hangAnswered(int response) {
 
 gboolean WebViewWindow::onWaitOver(gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
-  window->waitOver_ = 0;
+  window->waitOver_.release();
   window->responsivenessChanged();
   return G_SOURCE_REMOVE;
 }
@@ -208,32 +204,46 @@ void WebViewWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
   window->owner_.destroyed(*window);  // last: the owner may delete the window
 }
 
+// The one handler of the view's decisions, so that the order in which the
+// rules see one is written here, not left to the order of connecting. The
+// window's own rules come first (noteLink sees every navigation) and end
+// the decision when they take it: a mailto: address, a new window that is
+// not made. Only a navigation they leave reaches the listener, which takes
+// the offline page's korvalinde:retry.
+gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  if (window->decideOwnPolicy(decision, type)) return TRUE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window->listener_) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  return window->listener_->navigationAsked(decision, requestedAddress(action));
+}
+
 // WebKit cannot show a mailto: address and would replace the application
 // with an error page; the desktop's mail program takes it, as it would from
 // any browser. Only when the user asked for it, so a page cannot keep
 // opening mail windows on its own. A new window for another origin (a
 // target=_blank link or form inside a frame, a middle click) goes the same way.
-gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer self) {
+bool WebViewWindow::decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
+    return false;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  PageOpener& pages = static_cast<WebViewWindow*>(self)->owner_.pages();
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, pages)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, owner_.pages())) {
     webkit_policy_decision_ignore(decision);
-    return TRUE;
+    return true;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<WebViewWindow*>(self)->noteLink(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) noteLink(action);
   // Asked for after noteLink: each request of the action may free the address before.
   const char* uri = requestedAddress(action);
-  if (!uri) return FALSE;
+  if (!uri) return false;
   const MailNavigation mail = mailNavigation(uri, webkit_navigation_action_is_user_gesture(action));
-  if (mail == MailNavigation::notMail) return FALSE;
+  if (mail == MailNavigation::notMail) return false;
   webkit_policy_decision_ignore(decision);
-  if (mail == MailNavigation::toMailProgram) pages.open(uri);
-  return TRUE;
+  if (mail == MailNavigation::toMailProgram) owner_.pages().open(uri);
+  return true;
 }
 
 // A link the user clicked that the page script could not see (inside a
@@ -253,13 +263,20 @@ void WebViewWindow::noteLink(WebKitNavigationAction* action) {
   leavingLink_ = leaves ? uri : "";
 }
 
-void WebViewWindow::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+// The window's start of a load, then the listener's commit: each hears only
+// its own event.
+void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
-  if (event != WEBKIT_LOAD_STARTED || window->leavingLink_.empty()) return;
+  if (event == WEBKIT_LOAD_STARTED) window->stopLeavingLink();
+  if (event == WEBKIT_LOAD_COMMITTED && window->listener_) window->listener_->loadCommitted();
+}
+
+void WebViewWindow::stopLeavingLink() {
+  if (leavingLink_.empty()) return;
   std::string link;
-  link.swap(window->leavingLink_);
-  webkit_web_view_stop_loading(view);  // the page the window shows stays
-  window->owner_.pages().open(link);
+  link.swap(leavingLink_);
+  webkit_web_view_stop_loading(view());  // the page the window shows stays
+  owner_.pages().open(link);
 }
 
 // A window the page script could not see coming (window.open from a frame,
@@ -286,10 +303,17 @@ void WebViewWindow::onClose(WebKitWebView*, gpointer self) {
 
 // An address of a scheme the engine cannot show (tel:, sms:, an app's own)
 // would replace the page with an error page; the page stays instead. The
-// desktop is not asked: only http, https and mailto ever go there.
-gboolean WebViewWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer) {
-  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
-         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL);
+// desktop is not asked: only http, https and mailto ever go there. Such a
+// failure is the window's alone: the listener never hears of it, so it
+// neither shows its offline page nor forgets a retry it is waiting with.
+// Every other failure is the listener's to take.
+gboolean WebViewWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self) {
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)) {
+    return TRUE;
+  }
+  NavigationListener* listener = static_cast<WebViewWindow*>(self)->listener_;
+  return listener && listener->loadFailed(uri, error);
 }
 
 // Answered at once, as the reply to the message: so the answers reach the

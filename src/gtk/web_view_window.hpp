@@ -14,14 +14,9 @@
 #include "core/opener.hpp"
 #include "core/shell.hpp"
 #include "gtk/notice_bar.hpp"
+#include "gtk/owners.hpp"
 
 namespace korvalinde::gtk {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 class WebViewWindow;
 
@@ -51,6 +46,24 @@ class WebViewWindowOwner {
 
  protected:
   ~WebViewWindowOwner() = default;
+};
+
+// What the main window hands on, after its own rules, to the one watching
+// its connection to the application (see WebViewWindow::onDecidePolicy and
+// onLoadFailed for who sees what).
+class NavigationListener {
+ public:
+  // A navigation of the page that none of the window's rules took; true
+  // when the listener decided it.
+  virtual bool navigationAsked(WebKitPolicyDecision* decision, const char* address) = 0;
+  // A failed load the window leaves to the engine's error page; true when
+  // the listener shows a page of its own instead.
+  virtual bool loadFailed(const char* address, const GError* error) = 0;
+  // A document committed: it has loaded, whatever becomes of the rest of its load.
+  virtual void loadCommitted() = 0;
+
+ protected:
+  ~NavigationListener() = default;
 };
 
 // What every view of the program is made with.
@@ -89,6 +102,9 @@ class WebViewWindow {
   bool askToClose();
   // A short message above the page, until the user closes it.
   void tell(GtkMessageType type, const std::string& text);
+  // Hands on what the window's rules leave (null: nobody); the listener
+  // calls this with null before it goes.
+  void listen(NavigationListener* listener) { listener_ = listener; }
 
   bool open() const { return window_ != nullptr; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
@@ -100,12 +116,14 @@ class WebViewWindow {
                                  gpointer self);
   static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
-  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer);
+  bool decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void noteLink(WebKitNavigationAction* action);
+  void stopLeavingLink();
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onUserInput(GtkWidget*, GdkEvent* event, gpointer self);
   static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
@@ -121,9 +139,15 @@ class WebViewWindow {
   std::string leavingLink_;         // noted by noteLink, until the next navigation
   bool asked_ = false;              // askToClose() asked the page
   HangWatch hang_;
-  guint waitOver_ = 0;  // the user chose to wait: asked again from here if still hung
+  SourceId waitOver_;  // the user chose to wait: asked again from here if still hung
   NoticeBar hangBar_;
   NoticeBar noticeBar_;
+  NavigationListener* listener_ = nullptr;
+  SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
 };
+
+// Runs `script` at the start of every document, in every frame, of the
+// views that `content` belongs to.
+void addDocumentStartScript(WebKitUserContentManager* content, const char* script);
 
 }  // namespace korvalinde::gtk
