@@ -70,9 +70,10 @@ std::string channelExpression() {
 
 // The main window and the windows its pages open. They share one web
 // process, session, settings and bridge.
-class GtkView final : public View, private WebViewWindowOwner {
+class WebKitView final : public View, private WebViewWindowOwner {
  public:
-  GtkView(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility, SingleInstance& instance)
+  WebKitView(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility,
+             SingleInstance& instance)
       : pages_(pages),
         instance_(instance),
         options_(options),
@@ -95,10 +96,10 @@ class GtkView final : public View, private WebViewWindowOwner {
     activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
 
-  ~GtkView() override { destroy(); }
+  ~WebKitView() override { destroy(); }
 
-  GtkView(const GtkView&) = delete;
-  GtkView& operator=(const GtkView&) = delete;
+  WebKitView(const WebKitView&) = delete;
+  WebKitView& operator=(const WebKitView&) = delete;
 
   bool bind(std::string_view name, StringFunction function) override {
     addScript(bridge_.bind(name, std::move(function)));
@@ -148,7 +149,7 @@ class GtkView final : public View, private WebViewWindowOwner {
   // A later start of the program: GtkApplication has taken its startup id
   // or activation token, with which the desktop lets the window come forward.
   static void onActivate(GApplication*, gpointer self) {
-    auto* shell = static_cast<GtkView*>(self);
+    auto* shell = static_cast<WebKitView*>(self);
     if (shell->shown_ && shell->main_->open()) gtk_window_present(shell->main_->window());
   }
 
@@ -183,7 +184,7 @@ class GtkView final : public View, private WebViewWindowOwner {
   }
 
   static gboolean onAskNext(gpointer self) {
-    auto* shell = static_cast<GtkView*>(self);
+    auto* shell = static_cast<WebKitView*>(self);
     shell->askNext_.release();
     askToClose(shell->closing_.asking());
     return G_SOURCE_REMOVE;
@@ -238,7 +239,7 @@ class GtkView final : public View, private WebViewWindowOwner {
   }
 
   static gboolean onRecover(gpointer self) {
-    auto* shell = static_cast<GtkView*>(self);
+    auto* shell = static_cast<WebKitView*>(self);
     shell->recovery_.release();
     std::vector<WebViewWindow*> crashed;
     crashed.swap(shell->crashed_);
@@ -260,7 +261,7 @@ class GtkView final : public View, private WebViewWindowOwner {
   }
 
   static void onReadyToShow(WebKitWebView* view, gpointer self) {
-    auto* shell = static_cast<GtkView*>(self);
+    auto* shell = static_cast<WebKitView*>(self);
     for (const std::unique_ptr<WebViewWindow>& popup : shell->popups_) {
       if (popup->view() == view) showPopup(*popup, shell->options_.keepFocus);
     }
@@ -329,7 +330,7 @@ std::unique_ptr<View> Shell::create(const WindowOptions& options) {
     noView_ = NoView::alreadyRunning;
     return nullptr;
   }
-  return std::make_unique<GtkView>(options, pages_, accessibility, instance_);
+  return std::make_unique<WebKitView>(options, pages_, accessibility, instance_);
 }
 
 }  // namespace korvalinde::gtk
