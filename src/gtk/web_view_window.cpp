@@ -1,3 +1,6 @@
+// Start reading at the WebViewWindow constructor: the view and the one
+// handler it connects for each signal; each handler applies the window's own
+// rules first and hands the rest to the owner or the listener.
 #include "gtk/web_view_window.hpp"
 
 #include <chrono>
