@@ -2,30 +2,23 @@
 # Installs what is missing, then builds and runs every test: the core's unit
 # tests (also under AddressSanitizer), the page-script tests in chromium, the
 # Linux program end to end under Xvfb, Korvalinde.exe under Wine, the core's
-# fuzzers for a few seconds each, and the
-# release artefacts (the Debian package made from the linux-dev build, checked,
-# installed with apt-get and started; the Windows dist folder).
+# fuzzers for a few seconds each, and the release artefacts (the Debian
+# package made from the linux-dev build, checked, installed with apt-get and
+# started; the Windows dist folder).
+#
+# Each preset is one CMake workflow (configure, build, test; CMakePresets.json).
+# The four run at the same time, and ctest runs each one's tests side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/workflows.sh
 
 bash scripts/install-deps.sh all
 npm ci --prefix tests/page --no-audit --no-fund --loglevel=error
 bash scripts/check-format.sh
 
-presets=(linux-asan linux-dev windows fuzz)
-jobs=$(nproc)
-for preset in "${presets[@]}"; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
-
-failed=()
-for preset in "${presets[@]}"; do
-  echo "=== tests: $preset"
-  ctest --preset "$preset" || failed+=("$preset")
-done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "FAILED presets: ${failed[*]}" >&2
-  exit 1
-fi
-echo "all test presets passed: ${presets[*]}"
+cores=$(nproc)
+# Four builds share the processors; each test run may fill them, as most of
+# its tests wait on a program rather than compute.
+export CMAKE_BUILD_PARALLEL_LEVEL=$((cores / 2 + 1))
+export CTEST_PARALLEL_LEVEL=$cores
+run_workflows linux-asan linux-dev windows fuzz
