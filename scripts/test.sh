@@ -17,8 +17,9 @@ npm ci --prefix tests/page --no-audit --no-fund --loglevel=error
 bash scripts/check-format.sh
 
 cores=$(nproc)
-# Four builds share the processors; each test run may fill them, as most of
-# its tests wait on a program rather than compute.
+# Four builds, then four test runs, share the processors: each gets about
+# half of them, as none keeps its share busy all the time. (An end-to-end
+# test counts for the processors its program keeps busy.)
 export CMAKE_BUILD_PARALLEL_LEVEL=$((cores / 2 + 1))
-export CTEST_PARALLEL_LEVEL=$cores
+export CTEST_PARALLEL_LEVEL=$(((cores + 1) / 2))
 run_workflows linux-asan linux-dev windows fuzz

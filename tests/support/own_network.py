@@ -8,6 +8,8 @@ can listen there at once.
 
 Root gets the namespace directly; anyone else inside a user namespace of
 their own that maps only their own ids, so the command runs as the same user.
+Where the system allows neither, the command runs in the machine's network,
+where such tests can only run one at a time.
 """
 import ctypes
 import fcntl
@@ -49,11 +51,14 @@ def _loopback_up():
 def main(command):
     if not command:
         sys.exit(__doc__)
-    if os.geteuid() == 0:
-        _unshare(CLONE_NEWNET)
-    else:
-        _map_own_ids()
-    _loopback_up()
+    try:
+        if os.geteuid() == 0:
+            _unshare(CLONE_NEWNET)
+        else:
+            _map_own_ids()
+        _loopback_up()
+    except OSError as error:
+        print(f"own_network.py: no network of its own ({error}); the machine's is shared", file=sys.stderr)
     os.execvp(command[0], command)
 
 
