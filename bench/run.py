@@ -5,7 +5,8 @@
                          [--only NAME ...]
 
 Needs a linux-dev build (the program and bench/bare_webkit_window) and a
-windows build (Korvalinde.exe and the message_box*_probe.exe programs). Every round runs
+windows build (Korvalinde.exe, the Wine tests' message_box_probe.exe and
+message_box_manifest_probe.exe beside the benchmark). Every round runs
 each contender once, in an order that alternates from round to round; each
 figure is the median with its min-max, and the ratio of medians with the
 ratios of the single rounds. The machine's load moves the times, so read the
@@ -34,6 +35,7 @@ import json
 import os
 import pathlib
 import queue
+import re
 import shutil
 import signal
 import statistics
@@ -44,8 +46,9 @@ import threading
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-PORT = 47613  # the linux-dev program's application address
-ADDRESS = f"http://127.0.0.1:{PORT}"
+sys.path.insert(0, str(ROOT / "tests"))
+from support import processes  # noqa: E402
+from support.xvfb import Xvfb  # noqa: E402
 SIZE_BUDGET = 200 * 1024
 BRIDGE_CALLS = 10_000
 
@@ -123,8 +126,8 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self):
-        super().__init__(("127.0.0.1", PORT), Handler)
+    def __init__(self, port):
+        super().__init__(("127.0.0.1", port), Handler)
         self.page = PAGE
         self.reset()
         threading.Thread(target=self.serve_forever, daemon=True).start()
@@ -168,54 +171,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(204)
 
 
-def startXvfb(size="1600x1000x24"):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
-                            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as pipe:
-        return xvfb, ":" + pipe.readline().strip()
-
-
-def descendants(root):
-    children = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-        try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
-    found, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(children.get(pid, []))
-    return found
-
-
-def pssKib(pid):
-    try:
-        for line in pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
+def applicationAddress(build):
+    """The loopback application address the build was configured with (preset linux-dev)."""
+    cache = (build / "CMakeCache.txt").read_text() if (build / "CMakeCache.txt").is_file() else ""
+    found = re.search(r"^KORVALINDE_APP_ADDRESS:\w+=(http://127\.0\.0\.1:(\d+))$", cache, re.M)
+    if not found:
+        sys.exit(f"{build} has no loopback application address: build the linux-dev preset first")
+    return found.group(1), int(found.group(2))
 
 
 class Linux:
     def __init__(self, build, chromium, sessionBus):
+        address, port = applicationAddress(build)
         self.programs = {"korvalinde": [str(build / "src" / "gtk" / "korvalinde")],
-                         "bare": [str(build / "bench" / "bare_webkit_window"), ADDRESS + "/"]}
+                         "bare": [str(build / "bench" / "bare_webkit_window"), address + "/"]}
         for command in self.programs.values():
             if not pathlib.Path(command[0]).is_file():
                 sys.exit(f"{command[0]} is missing: build the linux-dev preset first")
         self.programs["chromium"] = [chromium, *CHROMIUM_FLAGS, "--user-data-dir={home}/chromium",
-                                     f"--app={ADDRESS}/"]
+                                     f"--app={address}/"]
         if os.geteuid() == 0:
             self.programs["chromium"].insert(1, "--no-sandbox")
-        self.server = Server()
-        self.xvfb, self.display = startXvfb()
+        self.server = Server(port)
+        self.xvfb = Xvfb()
+        self.display = self.xvfb.name
         # A desktop session has a message bus; without one, GLib starts a bus
         # of its own (dbus-launch) inside every program's start-up.
         self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
@@ -225,8 +204,7 @@ class Linux:
         self.runs = 0
 
     def close(self):
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        self.xvfb.close()
         if self.bus:
             self.bus.terminate()
             self.bus.wait()
@@ -262,7 +240,7 @@ class Linux:
             if not self.server.loaded.wait(30):
                 raise RuntimeError(f"{name} did not load the page")
             time.sleep(settle)  # let the processes settle after the load
-            return round(startup), round(sum(pssKib(pid) for pid in descendants(process.pid)) / 1024, 1)
+            return round(startup), round(sum(processes.pss_kib(pid) for pid in processes.tree(process.pid)) / 1024, 1)
         finally:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
@@ -285,7 +263,7 @@ class Wine:
 
     def __init__(self, build, cpu):
         self.programs = {"Korvalinde.exe": build / "src" / "win32" / "Korvalinde.exe",
-                         "message box only": build / "bench" / "message_box_probe.exe",
+                         "message box only": build / "tests" / "e2e" / "wine" / "message_box_probe.exe",
                          "box with manifest": build / "bench" / "message_box_manifest_probe.exe"}
         for path in self.programs.values():
             if not path.is_file():

@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
 """The demo web application for Korvalinde.
 
-    python3 demo/server.py [--port 47613]
+    python3 demo/server.py [--port PORT]
 
-Listens on 127.0.0.1 only. The application is http://127.0.0.1:PORT (the dev
-build's application address); the same server answers as http://localhost:PORT,
+Listens on 127.0.0.1 only. The application is http://127.0.0.1:PORT, by
+default the dev builds' application address (preset dev-address in
+CMakePresets.json); the same server answers as http://localhost:PORT,
 which the browser counts as another origin, so cross-origin links and
 window.open calls can be tried without the network.
 """
 import argparse
 import html
 import http.server
+import json
 import pathlib
 import urllib.parse
 
 WWW = pathlib.Path(__file__).resolve().parent / "www"
+PRESETS = pathlib.Path(__file__).resolve().parent.parent / "CMakePresets.json"
 COOKIE = "korvalinde_demo_user"
 LOGIN_DAYS = 30
 
@@ -82,10 +85,17 @@ class Demo(http.server.BaseHTTPRequestHandler):
         print(f"{self.headers.get('Host', '?')} {format % args}", flush=True)
 
 
+def dev_port():
+    """The port of the address the dev builds are configured with, written once in the presets."""
+    presets = json.loads(PRESETS.read_text())["configurePresets"]
+    address = next(p for p in presets if p["name"] == "dev-address")["cacheVariables"]["KORVALINDE_APP_ADDRESS"]
+    return int(address.rsplit(":", 1)[1])
+
+
 def main():
     parser = argparse.ArgumentParser(description="Korvalinde's demo web application")
-    parser.add_argument("--port", type=int, default=47613)
-    port = parser.parse_args().port
+    parser.add_argument("--port", type=int, default=None, help="default: the dev builds' port")
+    port = parser.parse_args().port or dev_port()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Demo)
     print(f"Korvalinde demo: http://127.0.0.1:{port} (other origin: http://localhost:{port})", flush=True)
     try:

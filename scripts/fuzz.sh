@@ -2,17 +2,19 @@
 # Runs the core's fuzzers side by side for as long as one likes, each keeping
 # the inputs it finds in build/fuzz/corpus/<target> for the next run.
 # Usage: scripts/fuzz.sh [seconds per target, default 600] [target...]
-# (targets: opener text profile bridge). A failing input is kept and named.
+# (targets: those of tests/fuzz/CMakeLists.txt, all by default). A failing
+# input is kept and named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(opener text profile bridge)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
+# The build's own list: one ctest test fuzz.<target> for each.
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(ctest --test-dir build/fuzz -N -L fuzz | sed -n 's/^ *Test *#[0-9]*: fuzz\.//p')
 pids=()
 for target in "${targets[@]}"; do
   sh tests/fuzz/run_fuzzer.sh "build/fuzz/tests/fuzz/fuzz_$target" "tests/fuzz/seeds/$target" "$seconds" \

@@ -8,12 +8,14 @@ bash scripts/install-deps.sh run
 cmake --preset linux-dev >/dev/null
 cmake --build --preset linux-dev -j "$(nproc)"
 
-# The linux-dev build's application address is http://127.0.0.1:47613.
-python3 demo/server.py --port 47613 &
+# The demo serves the linux-dev build's application address (http://127.0.0.1:PORT).
+address=$(sed -n 's/^KORVALINDE_APP_ADDRESS:[A-Z]*=//p' build/linux-dev/CMakeCache.txt)
+port=${address##*:}
+python3 demo/server.py --port "$port" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
-  python3 -c 'import socket; socket.create_connection(("127.0.0.1", 47613), 0.2)' 2>/dev/null && break
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
   sleep 0.1
 done
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png, the README's picture: the real Linux program
 # (preset linux-dev) showing the demo application, under Xvfb, on a fresh
-# profile. Needs port 47613 free (as root: unshare -n sh -c 'ip link set lo up &&
-# scripts/screenshot.sh' gives it a network of its own).
+# profile. Needs the port of the build's application address free (as root:
+# unshare -n sh -c 'ip link set lo up && scripts/screenshot.sh' gives it a
+# network of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 demo/server.py --port 47613 >"$work/server.log" &
+address=$(sed -n 's/^KORVALINDE_APP_ADDRESS:[A-Z]*=//p' build/linux-dev/CMakeCache.txt)
+python3 demo/server.py --port "${address##*:}" >"$work/server.log" &
 server=$!
 
 # Inside Xvfb: start the program, wait until the page and its style sheet are

@@ -1,5 +1,7 @@
-// What every address handed to the desktop must be, written apart from the
-// opener's own code so that the harnesses check it rather than restate it.
+// What every address handed to the desktop must be. This is a second writing
+// of the opener's filter (the same schemes, bytes and mailto: fields), kept
+// apart from its code: the harnesses hold the two against each other, so a
+// rule that both get wrong in the same way goes unseen here.
 #pragma once
 #include <cstdio>
 #include <cstdlib>

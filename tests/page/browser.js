@@ -1,6 +1,7 @@
 'use strict';
-// Drives Debian's chromium (never a downloaded browser) with the real
-// link-routing script and a recording stand-in for the native klOpenExternal.
+// Starts Debian's chromium (never a downloaded browser) for both page suites,
+// and opens the link-routing tests' pages with the real script and a
+// recording stand-in for the native klOpenExternal.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');

@@ -27,9 +27,6 @@ ARTWORK = Path(os.environ.get("KORVALINDE_ARTWORK", ""))
 TRACE = "+relay,trace+graphics"
 AWARENESS_LINE = re.compile(r'^([0-9a-f]{4}):trace:graphics:dpiaware_init got dpiAwareness=L"([^"]*)"$', re.M)
 
-# This suite's own X displays, apart from the other Wine tests'.
-wine_harness.DISPLAYS = range(70, 80)
-
 
 def artworkPixels(size):
     """The committed image as rows of (r, g, b); make_artwork.py writes unfiltered rows."""

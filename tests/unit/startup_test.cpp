@@ -174,7 +174,7 @@ TEST(StartUp, DestroysTheViewWhenTheLoopThrows) {
 
   EXPECT_THROW(startUp(shell, system, pages), std::runtime_error);
 
-  ASSERT_GE(record.events.size(), 2u);
+  ASSERT_GE(record.events.size(), 3u);
   EXPECT_EQ(record.events[record.events.size() - 3], "run");
   EXPECT_EQ(record.events[record.events.size() - 2], "destroy");
   EXPECT_EQ(record.events.back(), "view released");

@@ -4,6 +4,10 @@ The program is built with a loopback application address; the test server
 listens on that port and answers both http://127.0.0.1:PORT (the application)
 and http://localhost:PORT (another origin). A recording xdg-open placed first
 on PATH stands in for the desktop's opener.
+
+Each test runs in a network of its own (tests/support/own_network.py), where
+its server alone has that port, and with its own X server and home, so the
+tests can run at the same time.
 """
 import ctypes
 import ctypes.util
@@ -15,77 +19,40 @@ import re
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
+from support import processes  # noqa: E402
+from support.waiting import wait_for  # noqa: E402,F401  (the tests' own name for it)
+from support.xvfb import Xvfb  # noqa: E402
+
 PROGRAM = os.environ.get("KORVALINDE_PROGRAM", "")
-APP_ADDRESS = os.environ.get("KORVALINDE_APP_ADDRESS", "http://127.0.0.1:47613")
+APP_ADDRESS = os.environ.get("KORVALINDE_APP_ADDRESS", "")
 PORT = int(APP_ADDRESS.rsplit(":", 1)[1]) if re.fullmatch(r"http://127\.0\.0\.1:\d+", APP_ADDRESS) else 0
 OTHER_ORIGIN = f"http://localhost:{PORT}"
 PAGES = pathlib.Path(__file__).resolve().parent / "pages"
 SCREEN = (1600, 1000)
 
 
-def wait_for(condition, timeout=15.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
 def program_tree(root):
     """The program's process and all its descendants (the web and network processes)."""
-    parents = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-        try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        parents.setdefault(int(fields[1]), []).append(int(stat.parent.name))
-    tree, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        tree.append(pid)
-        todo.extend(parents.get(pid, []))
-    return tree
+    return processes.tree(root)
 
 
 def web_processes(root):
     """Pids of WebKit's web processes below the program (the sandbox may sit between)."""
-    children = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-        try:
-            text = stat.read_text()
-        except OSError:
-            continue
-        name = text[text.index("(") + 1:text.rindex(")")]
-        parent = int(text.rsplit(")", 1)[1].split()[1])
-        children.setdefault(parent, []).append((int(stat.parent.name), name))
-    found, todo = [], [root]
-    while todo:
-        for pid, name in children.get(todo.pop(), []):
-            todo.append(pid)
-            if name.startswith("WebKitWebProces"):
-                found.append(pid)
-    return found
+    return processes.descendants_named(root, "WebKitWebProces")
 
 
-class Display:
-    """A private Xvfb server; -displayfd picks a free display number."""
+class Display(Xvfb):
+    """A private X server, with what the tests ask of it."""
 
     def __init__(self, size=SCREEN):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            self.name = ":" + pipe.readline().strip()
+        super().__init__(size)
 
     def run(self, *command):
         return subprocess.run(command, env={**os.environ, "DISPLAY": self.name},
@@ -96,10 +63,6 @@ class Display:
         tree = self.run("xwininfo", "-root", "-children")
         ids = re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)
         return {i for i in ids if "IsViewable" in self.run("xwininfo", "-id", i)}
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -324,9 +287,11 @@ class Program:
 
     def __init__(self, display, recorder, environment, arguments=(), cwd=None):
         # No session bus but the test's own: another test's program there
-        # would take this start over.
+        # would take this start over. No XDG folder either but those below
+        # the test's home, which tests running at the same time never share.
         env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LOCALAPPDATA", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS")}
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LOCALAPPDATA", "DBUS_SESSION_BUS_ADDRESS")
+               and not k.startswith("XDG_")}
         env["PATH"] = f"{recorder.bin}:{env.get('PATH', '/usr/bin:/bin')}"
         if display:
             env["DISPLAY"] = display.name
@@ -360,15 +325,7 @@ class Program:
                          "sleep", "0.1", "click", str(button))
 
     def zombie_children(self):
-        zombies = []
-        for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-            try:
-                fields = stat.read_text().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if fields[0] == "Z" and int(fields[1]) == self.process.pid:
-                zombies.append(stat.parent.name)
-        return zombies
+        return processes.zombie_children(self.process.pid)
 
     def running(self):
         return self.process.poll() is None

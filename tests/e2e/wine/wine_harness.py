@@ -6,7 +6,8 @@ browser engine from the fake runtime's log, and what the desktop was asked to
 open from a recording browser that winebrowser starts.
 
 Each test run gets its own copy of one prepared Wine prefix (made once per
-build folder) and each test class its own X server.
+build folder, by the test wine.prefix) with its own wineserver, and each test
+class its own X server, so the suites can run at the same time.
 """
 
 import fcntl
@@ -15,9 +16,14 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import time
 import unittest
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2]))
+from support.waiting import wait_for  # noqa: E402
+from support.xvfb import Xvfb  # noqa: E402
 
 EXE = Path(os.environ.get("KORVALINDE_EXE", ""))
 FAKE_DLL = Path(os.environ.get("KORVALINDE_FAKE_DLL", ""))
@@ -36,7 +42,6 @@ RUNTIME_VERSION = "120.0.2210.91"
 RELAY_INCLUDE = ("user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;user32.SetWindowPos;"
                  "user32.CreateDialogIndirectParamW")
 SCREEN = (1024, 768)
-DISPLAYS = range(50, 70)
 
 
 def winPath(path):
@@ -45,14 +50,7 @@ def winPath(path):
 
 
 def waitFor(predicate, timeout, what, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
+    return wait_for(predicate, timeout, what, interval)
 
 
 # ---- the prepared prefix ----------------------------------------------------
@@ -135,29 +133,13 @@ class Prefix:
 # ---- X server ---------------------------------------------------------------
 
 
-class XServer:
+class XServer(Xvfb):
     def __init__(self):
-        self.process = None
-        for number in DISPLAYS:
-            if Path(f"/tmp/.X{number}-lock").exists():
-                continue
-            process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            socket = Path(f"/tmp/.X11-unix/X{number}")
-            deadline = time.monotonic() + 5
-            while process.poll() is None and not socket.exists() and time.monotonic() < deadline:
-                time.sleep(0.05)
-            if process.poll() is None and socket.exists():
-                self.process, self.display = process, f":{number}"
-                return
-            process.kill()
-            process.wait()
-        raise RuntimeError("no free X display in :50-:69")
+        super().__init__(SCREEN)
+        self.display = self.name
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+        self.close()
 
     def xdotool(self, *args, check=False):
         result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),

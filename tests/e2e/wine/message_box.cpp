@@ -1,6 +1,7 @@
 // The smallest program that does what Korvalinde does on its missing-runtime
-// path: one warning message box, then exit. The yardstick for start-up time,
-// built twice: bare, and with Korvalinde's manifest.
+// path: one warning message box, then exit. The Wine tests show it over the
+// program's window to take activation away; the benchmark times it as the
+// yardstick for start-up, bare and built with Korvalinde's manifest.
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
