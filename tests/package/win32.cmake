@@ -1,0 +1,5 @@
+list(APPEND _env "KORVALINDE_CMAKE=${CMAKE_COMMAND}" "KORVALINDE_EXE=$<TARGET_FILE:korvalinde>"
+     "KORVALINDE_DIST_DIR=${KORVALINDE_DIST_DIR}")
+add_test(NAME package.dist COMMAND "${KORVALINDE_DEBIAN_PYTHON3}" -m unittest -v test_dist
+         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+set_tests_properties(package.dist PROPERTIES LABELS package ENVIRONMENT "${_env}" TIMEOUT 300)
