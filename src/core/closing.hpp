@@ -28,11 +28,15 @@ class CloseRound {
     waiting_ = std::move(windows);
     return asking();
   }
-  // The user closed `window`. A window a page opened asks only its own page;
-  // the main window asks the open `popups` first, then itself, as a new
-  // round. The window to ask first.
+  // The user closed `window`. A window a page opened asks only its own page,
+  // and ends a round the user stayed in: its closing must not go on to ask
+  // (and so close) the main window. The main window asks the open `popups`
+  // first, then itself, as a new round. The window to ask first.
   Window* userClosed(Window* window, Window* main, std::vector<Window*> popups) {
-    if (window != main) return window;
+    if (window != main) {
+      waiting_.clear();
+      return window;
+    }
     popups.push_back(main);
     return begin(std::move(popups));
   }

@@ -41,6 +41,17 @@ TEST(CloseRound, AUserWhoStaysKeepsTheRestOpenUntilTheNextClose) {
   EXPECT_EQ(round.closed(&second), &main);
 }
 
+TEST(CloseRound, APopupTheUserClosesAfterStayingClosesAlone) {
+  Window popup, main;
+  CloseRound<Window> round;
+  EXPECT_EQ(round.userClosed(&main, &main, {&popup}), &popup);
+  // The user stays on the popup's page, then closes the popup itself and
+  // leaves its page: only the popup closes, the main window is not asked.
+  EXPECT_EQ(round.userClosed(&popup, &main, {&popup}), &popup);
+  EXPECT_EQ(round.closed(&popup), nullptr);
+  EXPECT_FALSE(round.waiting());
+}
+
 TEST(CloseRound, AWindowClosedOtherwiseIsNotAskedAndAsksNobodyElse) {
   Window popup, second, main;
   CloseRound<Window> round;

@@ -94,7 +94,9 @@ class ClosingAsksThePage(unittest.TestCase):
         run.close(popup)
         h.wait_for(lambda: run.dialog_shown(popup), what="the popup's dialog again")
         run.answer(popup, "Return", lambda: run.program.windows() == [run.main], "the popup closed")
+        time.sleep(0.5)  # the main window is not asked on: it stays
         self.assertTrue(run.program.running())
+        self.assertEqual(run.program.windows(), [run.main])
         run.close(run.main)
         status, _, err = run.program.wait()
         self.assertEqual(status, 0, err)

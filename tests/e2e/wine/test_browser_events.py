@@ -319,6 +319,22 @@ class BrowserEvents(WineTestCase):
         self.assertEqual([e["view"] for e in named(log, "Close")], [2, 1])
         self.assertEqual(len(self.blankNavigations(log, 1)), 1)
 
+        # The user stays in the popup, then closes the popup itself and leaves
+        # its page: only the popup closes, and the main window is not asked.
+        run = self.started(self.begin("stay_then_popup"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/draft")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        self.raiseNow(run, "guard 2 stay")
+        self.closeMain(run)
+        self.waitForCall(run, "beforeunloadDialog", 2)
+        self.raiseNow(run, "guard 2 leave")
+        self.probe(run, "close", self.windowsMade(run)[1].retval)
+        self.waitForCall(run, "Close", 2)
+        self.assertStillRunning(run)
+        self.assertEqual(self.blankNavigations(run.fake(), 1), [], "the main page asked after the popup closed")
+        self.closeMain(run)
+        self.assertCleanEnd(run)
+
         # A popup closed on its own asks only its own page.
         run = self.started(self.begin("popup_alone", KORVALINDE_FAKE_WEBVIEW2_BEFOREUNLOAD="leave"))
         self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/draft")
