@@ -298,13 +298,19 @@ class BrowserEvents(WineTestCase):
         self.raiseEvent(run, "answer 1 leave")
         self.assertCleanEnd(run)
 
-    def test_closing_the_main_window_asks_every_window_popups_first(self):
-        run = self.started(self.begin("every_window"))
+    def stayedInThePopup(self, name):
+        """A program with a popup whose page the user stayed on when the main
+        window was closed."""
+        run = self.started(self.begin(name))
         self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/draft")
         run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
         self.raiseNow(run, "guard 2 stay")
         self.closeMain(run)
         self.waitForCall(run, "beforeunloadDialog", 2)
+        return run
+
+    def test_closing_the_main_window_asks_every_window_popups_first(self):
+        run = self.stayedInThePopup("every_window")
         self.assertStillRunning(run)
         log = run.fake()
         self.assertEqual(self.blankNavigations(log, 1), [], "the main page asked while the user stays in the popup")
@@ -321,12 +327,7 @@ class BrowserEvents(WineTestCase):
 
         # The user stays in the popup, then closes the popup itself and leaves
         # its page: only the popup closes, and the main window is not asked.
-        run = self.started(self.begin("stay_then_popup"))
-        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/draft")
-        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
-        self.raiseNow(run, "guard 2 stay")
-        self.closeMain(run)
-        self.waitForCall(run, "beforeunloadDialog", 2)
+        run = self.stayedInThePopup("stay_then_popup")
         self.raiseNow(run, "guard 2 leave")
         self.probe(run, "close", self.windowsMade(run)[1].retval)
         self.waitForCall(run, "Close", 2)
