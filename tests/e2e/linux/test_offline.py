@@ -46,11 +46,19 @@ class Offline(unittest.TestCase):
         h.wait_for(lambda: self.colour(program) == OFFLINE_BACKGROUND, what="the offline page")
 
     def click_retry(self, program):
-        """Clicks the offline page's button, found by its colour down the middle."""
+        """Clicks the offline page's button, found by its colour down the
+        middle; the time of the click. A retry that has just failed may still
+        be putting the offline page back, so the button is waited for."""
         x = program.geometry()[2] // 2
-        y = next((y for y in range(0, program.geometry()[3], 4) if self.colour(program, x, y) == OFFLINE_BUTTON), None)
-        self.assertIsNotNone(y, "no button on the offline page")
+
+        def button():
+            return next((y for y in range(0, program.geometry()[3], 4) if self.colour(program, x, y) == OFFLINE_BUTTON),
+                        None)
+
+        y = h.wait_for(button, timeout=10, what="the button on the offline page")
+        clicked = time.monotonic()
         program.click({"x": x, "y": y, "width": 0, "height": 0})
+        return clicked
 
     def close(self, program):
         program.close_window()
@@ -110,8 +118,7 @@ class Offline(unittest.TestCase):
         h.wait_for(lambda: len(dead.times) >= 4, timeout=15, what="three retries")
         dead.close()
         server = self.serve(home="links.html")
-        pressed = time.monotonic()
-        self.click_retry(program)
+        pressed = self.click_retry(program)
         server.wait_report("second", timeout=10)
         self.assertLess(time.monotonic() - pressed, 4)
         self.assertEqual(len(server.requested("/second.html")), 1)
