@@ -16,13 +16,11 @@ class RecoveryLimit {
   explicit RecoveryLimit(Clock clock = std::chrono::steady_clock::now)
       : recoveries_(kMaxRecoveries, kRecoveryPeriod, std::move(clock)) {}
 
-  // The browser failed: true when it may be brought back, false when this is
-  // one failure more than kMaxRecoveries within kRecoveryPeriod.
-  bool allow() { return recoveries_.take(); }
-
-  // `browser` (any identity of the caller's) reported a failure. Reports from
-  // other browsers within kFailureReportSpread of the first are that same
-  // failure and get its answer; a second report from one browser is a new one.
+  // `browser` (any identity of the caller's) reported a failure: true when
+  // it may be brought back, false when this is one failure more than
+  // kMaxRecoveries within kRecoveryPeriod. Reports from other browsers
+  // within kFailureReportSpread of the first are that same failure and get
+  // its answer; a second report from one browser is a new one.
   bool allowReport(const void* browser) {
     const SteadyTime at = recoveries_.now();
     const bool sameFailure = !reported_.empty() && at - firstReport_ < kFailureReportSpread &&

@@ -14,14 +14,15 @@ struct Failure {
   bool allowed;
 };
 
-// One limit, the failures in order.
+// One limit, the failures in order, each reported by the same browser.
 void expectRecoveries(std::initializer_list<Failure> failures) {
   ManualClock clock;
   RecoveryLimit limit{clock.function()};
+  const int browser = 0;
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.at);
     clock.now = SteadyTime{} + std::chrono::seconds(failure.at);
-    EXPECT_EQ(limit.allow(), failure.allowed);
+    EXPECT_EQ(limit.allowReport(&browser), failure.allowed);
   }
 }
 
@@ -97,8 +98,9 @@ TEST(RecoveryLimit, ReportsTooLateForTheFirstAreAnotherFailure) {
 
 TEST(RecoveryLimit, RunsOnTheSteadyClockByDefault) {
   RecoveryLimit limit;
-  for (std::size_t i = 0; i < kMaxRecoveries; ++i) EXPECT_TRUE(limit.allow());
-  EXPECT_FALSE(limit.allow());
+  const int browser = 0;
+  for (std::size_t i = 0; i < kMaxRecoveries; ++i) EXPECT_TRUE(limit.allowReport(&browser));
+  EXPECT_FALSE(limit.allowReport(&browser));
 }
 
 }  // namespace
