@@ -56,7 +56,7 @@ bool WebView2View::embed() {
   // like any other: the view comes back empty and the program ends as usual.
   const HRESULT browser = createMainBrowser();
   if (FAILED(browser) && main_.handle()) failLate(kControllerFailedText, browser);
-  if (main_.host().created()) setUpBrowser(main_, WindowRole::main);
+  if (main_.host().created()) setUpBrowser(main_);
   return true;
 }
 
@@ -107,11 +107,12 @@ HRESULT WebView2View::createMainBrowser() {
 }
 
 // The same settings, scripts and bridge in every browser of the program.
-void WebView2View::setUpBrowser(HostWindow& window, WindowRole role) {
+void WebView2View::setUpBrowser(HostWindow& window) {
+  const bool isMain = &window == &main_;
   window.fitBrowser();
   window.host().switchOffDeveloperFeatures();
-  const bool listening = window.host().listen(role);
-  if (&window == &main_) {
+  const bool listening = window.host().listen(isMain ? WindowRole::main : WindowRole::openedByPage);
+  if (isMain) {
     bridgeListening_ = listening;
     window.host().watchConnection(window.handle());
   }
@@ -161,7 +162,7 @@ void WebView2View::browserCreated(BrowserHost& host, HRESULT result) {
     return;
   }
   if (HostWindow* popup = popups_.browserCreated(host, result)) {
-    setUpBrowser(*popup, WindowRole::openedByPage);
+    setUpBrowser(*popup);
     host.whenScriptsSettled();
   }
 }
@@ -237,7 +238,7 @@ StepFailure WebView2View::startBrowserAgain() {
 }
 
 void WebView2View::resumeMainBrowser() {
-  setUpBrowser(main_, WindowRole::main);
+  setUpBrowser(main_);
   waitForScripts();
   main_.host().navigate(address_);
 }

@@ -41,7 +41,7 @@ class WebView2View final : public View, private HostWindowOwner, private Recover
  private:
   HRESULT createEnvironment(bool& refusedAtOnce);
   HRESULT createMainBrowser();
-  void setUpBrowser(HostWindow& window, WindowRole role);
+  void setUpBrowser(HostWindow& window);
   void waitForScripts();
 
   void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
