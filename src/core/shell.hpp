@@ -24,24 +24,25 @@ struct WindowOptions {
 // A native function bound for the page: one string argument, no result.
 using StringFunction = std::function<void(const std::string&)>;
 
-// A window with its browser view. Every operation runs on the main thread.
-class View {
+// The program's windows, each with its browser view, and the main loop they
+// run in: what start-up holds. Every operation runs on the main thread.
+class Session {
  public:
-  virtual ~View() = default;
+  virtual ~Session() = default;
   // Defines a global function `name` in every document created from now on.
   // Its calls run `function` from the message loop and settle the page's promise.
   virtual bool bind(std::string_view name, StringFunction function) = 0;
   // Runs `script` in every document created from now on, before the page's own.
   virtual void addScript(std::string_view script) = 0;
   virtual void navigate(std::string_view address) = 0;
-  // Processes window messages until the window has been closed and destroyed.
+  // Processes window messages until the main window has been closed and destroyed.
   virtual void run() = 0;
-  // Closes the window; no effect once it is gone.
+  // Closes every window; no effect once they are gone.
   virtual void destroy() = 0;
 };
 
-// Why the window shell made no view.
-enum class NoView {
+// Why the window shell made no session.
+enum class NoSession {
   engineMissing,   // the browser engine cannot be embedded (Windows: no WebView2 Runtime)
   noDisplay,       // no display could be opened; the shell has said so on standard error
   alreadyRunning,  // another process of the program has this profile and was told to come forward
@@ -51,10 +52,10 @@ class WindowShell {
  public:
   virtual ~WindowShell() = default;
   // Makes the window (shown by the first navigate() or run() at the latest)
-  // and embeds the browser view; nothing when it cannot, see noViewReason().
-  virtual std::unique_ptr<View> create(const WindowOptions& options) = 0;
+  // and embeds the browser view; nothing when it cannot, see noSessionReason().
+  virtual std::unique_ptr<Session> create(const WindowOptions& options) = 0;
   // After create() gave nothing: why.
-  virtual NoView noViewReason() const { return NoView::engineMissing; }
+  virtual NoSession noSessionReason() const { return NoSession::engineMissing; }
 };
 
 // What a message to the user is, for its icon.

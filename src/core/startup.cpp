@@ -10,21 +10,21 @@
 namespace korvalinde {
 namespace {
 
-// The view could not be embedded: say what is missing, then open where to get it.
+// No browser view could be embedded: say what is missing, then open where to get it.
 void reportMissingRuntime(SystemServices& system) {
   system.showMessage(missingRuntimeMessage(), kProductName, MessageKind::warning);
   openExternal(kRuntimeDownloadLink, system);
 }
 
-// The exit status when no view could be made. Only a missing engine is the
+// The exit status when no session could be made. Only a missing engine is the
 // user's to mend by installing it; another running process is not a failure.
-int withoutView(NoView reason, SystemServices& system) {
+int withoutSession(NoSession reason, SystemServices& system) {
   switch (reason) {
-    case NoView::noDisplay:
+    case NoSession::noDisplay:
       return kNoDisplayStatus;
-    case NoView::alreadyRunning:
+    case NoSession::alreadyRunning:
       return 0;
-    case NoView::engineMissing:
+    case NoSession::engineMissing:
       break;
   }
   reportMissingRuntime(system);
@@ -48,16 +48,16 @@ int startUp(WindowShell& shell, SystemServices& system, PageOpener& pages) {
   const std::string profile = system.profileFolder();
   system.createFolders(profile);
 
-  const std::unique_ptr<View> view = shell.create(mainWindowOptions(profile));
-  if (!view) return withoutView(shell.noViewReason(), system);
-  const ScopeGuard destroyView{[&view] { view->destroy(); }};
+  const std::unique_ptr<Session> session = shell.create(mainWindowOptions(profile));
+  if (!session) return withoutSession(shell.noSessionReason(), system);
+  const ScopeGuard destroySession{[&session] { session->destroy(); }};
 
   // Binding one string function cannot fail in a way the program could mend.
-  static_cast<void>(view->bind(kOpenExternalName, [&pages](const std::string& address) { pages.open(address); }));
+  static_cast<void>(session->bind(kOpenExternalName, [&pages](const std::string& address) { pages.open(address); }));
   // After the binding and before the first navigation, so the first document has both.
-  view->addScript(kLinkRoutingScript);
-  view->navigate(kApplicationAddress);
-  view->run();
+  session->addScript(kLinkRoutingScript);
+  session->navigate(kApplicationAddress);
+  session->run();
   return 0;
 }
 

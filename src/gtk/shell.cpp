@@ -70,9 +70,9 @@ std::string channelExpression() {
 
 // The main window and the windows its pages open. They share one web
 // process, session, settings and bridge.
-class WebKitView final : public View, private WebViewWindowOwner {
+class WebKitSession final : public Session, private WebViewWindowOwner {
  public:
-  WebKitView(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility,
+  WebKitSession(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility,
              SingleInstance& instance)
       : pages_(pages),
         instance_(instance),
@@ -96,10 +96,10 @@ class WebKitView final : public View, private WebViewWindowOwner {
     activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
 
-  ~WebKitView() override { destroy(); }
+  ~WebKitSession() override { destroy(); }
 
-  WebKitView(const WebKitView&) = delete;
-  WebKitView& operator=(const WebKitView&) = delete;
+  WebKitSession(const WebKitSession&) = delete;
+  WebKitSession& operator=(const WebKitSession&) = delete;
 
   bool bind(std::string_view name, StringFunction function) override {
     addScript(bridge_.bind(name, std::move(function)));
@@ -149,7 +149,7 @@ class WebKitView final : public View, private WebViewWindowOwner {
   // A later start of the program: GtkApplication has taken its startup id
   // or activation token, with which the desktop lets the window come forward.
   static void onActivate(GApplication*, gpointer self) {
-    auto* shell = static_cast<WebKitView*>(self);
+    auto* shell = static_cast<WebKitSession*>(self);
     if (shell->shown_ && shell->main_->open()) gtk_window_present(shell->main_->window());
   }
 
@@ -184,7 +184,7 @@ class WebKitView final : public View, private WebViewWindowOwner {
   }
 
   static gboolean onAskNext(gpointer self) {
-    auto* shell = static_cast<WebKitView*>(self);
+    auto* shell = static_cast<WebKitSession*>(self);
     shell->askNext_.release();
     askToClose(shell->closing_.asking());
     return G_SOURCE_REMOVE;
@@ -239,7 +239,7 @@ class WebKitView final : public View, private WebViewWindowOwner {
   }
 
   static gboolean onRecover(gpointer self) {
-    auto* shell = static_cast<WebKitView*>(self);
+    auto* shell = static_cast<WebKitSession*>(self);
     shell->recovery_.release();
     std::vector<WebViewWindow*> crashed;
     crashed.swap(shell->crashed_);
@@ -261,7 +261,7 @@ class WebKitView final : public View, private WebViewWindowOwner {
   }
 
   static void onReadyToShow(WebKitWebView* view, gpointer self) {
-    auto* shell = static_cast<WebKitView*>(self);
+    auto* shell = static_cast<WebKitSession*>(self);
     for (const std::unique_ptr<WebViewWindow>& popup : shell->popups_) {
       if (popup->view() == view) showPopup(*popup, shell->options_.keepFocus);
     }
@@ -313,7 +313,7 @@ class WebKitView final : public View, private WebViewWindowOwner {
 
 }  // namespace
 
-std::unique_ptr<View> Shell::create(const WindowOptions& options) {
+std::unique_ptr<Session> Shell::create(const WindowOptions& options) {
   // The short name screen readers announce; the windows carry the
   // application id (see nameAfterApplication).
   g_set_prgname("korvalinde");
@@ -323,14 +323,14 @@ std::unique_ptr<View> Shell::create(const WindowOptions& options) {
   accessibility.gtkInitialised();
   if (!initialised) {
     reportNoDisplay();
-    noView_ = NoView::noDisplay;
+    noView_ = NoSession::noDisplay;
     return nullptr;
   }
   if (!instance_.claim(options.userDataFolder)) {
-    noView_ = NoView::alreadyRunning;
+    noView_ = NoSession::alreadyRunning;
     return nullptr;
   }
-  return std::make_unique<WebKitView>(options, pages_, accessibility, instance_);
+  return std::make_unique<WebKitSession>(options, pages_, accessibility, instance_);
 }
 
 }  // namespace korvalinde::gtk

@@ -16,13 +16,13 @@ class Shell final : public WindowShell {
   explicit Shell(PageOpener& pages) : pages_(pages) {}
   // Nothing when GTK cannot start (no display) or another process of the
   // program has the profile.
-  std::unique_ptr<View> create(const WindowOptions& options) override;
-  NoView noViewReason() const override { return noView_; }
+  std::unique_ptr<Session> create(const WindowOptions& options) override;
+  NoSession noSessionReason() const override { return noView_; }
 
  private:
   PageOpener& pages_;
   SingleInstance instance_;  // outlives the view: the profile stays locked until the end
-  NoView noView_ = NoView::engineMissing;
+  NoSession noView_ = NoSession::engineMissing;
 };
 
 }  // namespace korvalinde::gtk

@@ -14,7 +14,7 @@
 #include "win32/late_failure.hpp"
 #include "win32/messages.hpp"
 #include "win32/webview2_loader.hpp"
-#include "win32/webview2_view.hpp"
+#include "win32/webview2_session.hpp"
 
 namespace korvalinde::win32 {
 namespace {
@@ -39,14 +39,14 @@ struct EnvironmentCompletion {
 
 }  // namespace
 
-WebView2View::WebView2View(const WindowOptions& options, PageOpener& pages)
+WebView2Session::WebView2Session(const WindowOptions& options, PageOpener& pages)
     : options_(options),
       bridge_(std::string(kBridgeChannelExpression)),
       main_(options, bridge_, *this),
       popups_(options_, bridge_, *this, main_, pages),
       recovery_(main_, *this) {}
 
-bool WebView2View::embed() {
+bool WebView2Session::embed() {
   if (!main_.handle()) return false;
   bool refusedAtOnce = false;
   const HRESULT environment = createEnvironment(refusedAtOnce);
@@ -62,7 +62,7 @@ bool WebView2View::embed() {
 
 // S_OK, or the refusal at once, or the failure reported later. The wait ends
 // with the main window, leaving no environment.
-HRESULT WebView2View::createEnvironment(bool& refusedAtOnce) {
+HRESULT WebView2Session::createEnvironment(bool& refusedAtOnce) {
   refusedAtOnce = true;
   const auto folder = u16(options_.userDataFolder);
   if (!folder) return E_INVALIDARG;  // no folder can be named with a NUL; as good as no runtime
@@ -94,7 +94,7 @@ HRESULT WebView2View::createEnvironment(bool& refusedAtOnce) {
 
 // S_OK or the runtime's failure; no browser when the main window closed
 // first. The wait ends with the window, whatever the runtime still answers.
-HRESULT WebView2View::createMainBrowser() {
+HRESULT WebView2Session::createMainBrowser() {
   if (!environment_ || !main_.handle()) return S_OK;
   mainCreation_.reset();
   main_.host().startCreating(*environment_.Get(), main_.handle());
@@ -107,7 +107,7 @@ HRESULT WebView2View::createMainBrowser() {
 }
 
 // The same settings, scripts and bridge in every browser of the program.
-void WebView2View::setUpBrowser(HostWindow& window) {
+void WebView2Session::setUpBrowser(HostWindow& window) {
   const bool isMain = &window == &main_;
   window.fitBrowser();
   window.host().switchOffDeveloperFeatures();
@@ -119,29 +119,29 @@ void WebView2View::setUpBrowser(HostWindow& window) {
   for (const std::string& script : scripts_) window.host().addScript(script);
 }
 
-bool WebView2View::bind(std::string_view name, StringFunction function) {
+bool WebView2Session::bind(std::string_view name, StringFunction function) {
   if (!main_.host().created() || !bridgeListening_) return false;
   addScript(bridge_.bind(name, std::move(function)));
   return true;
 }
 
-void WebView2View::addScript(std::string_view script) {
+void WebView2Session::addScript(std::string_view script) {
   scripts_.emplace_back(script);
   main_.host().addScript(script);
 }
 
 // The first document must already get every script added so far.
-void WebView2View::waitForScripts() {
+void WebView2Session::waitForScripts() {
   pumpMessagesUntil([this] { return !main_.host().scriptsPending() || main_.handle() == nullptr; });
 }
 
-void WebView2View::navigate(std::string_view address) {
+void WebView2Session::navigate(std::string_view address) {
   address_ = address;
   waitForScripts();
   main_.host().navigate(address);
 }
 
-void WebView2View::run() {
+void WebView2Session::run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (HangQuestion::takeInput(message)) continue;
@@ -152,11 +152,11 @@ void WebView2View::run() {
 
 // ---- the windows' events ----------------------------------------------------
 
-void WebView2View::newWindowRequested(BrowserHost&, ICoreWebView2NewWindowRequestedEventArgs& args) {
+void WebView2Session::newWindowRequested(BrowserHost&, ICoreWebView2NewWindowRequestedEventArgs& args) {
   popups_.requested(args, environment_.Get());
 }
 
-void WebView2View::browserCreated(BrowserHost& host, HRESULT result) {
+void WebView2Session::browserCreated(BrowserHost& host, HRESULT result) {
   if (&host == &main_.host()) {
     mainCreation_ = result;
     return;
@@ -167,22 +167,22 @@ void WebView2View::browserCreated(BrowserHost& host, HRESULT result) {
   }
 }
 
-void WebView2View::scriptsSettled(BrowserHost& host) { popups_.scriptsSettled(host); }
+void WebView2Session::scriptsSettled(BrowserHost& host) { popups_.scriptsSettled(host); }
 
 // Closing the main window asks every window's page, the popups first; a
 // popup alone asks only its own. A second close while a page still asks
 // asks again: it never closes the window at once.
-void WebView2View::closeRequested(HostWindow& window) {
+void WebView2Session::closeRequested(HostWindow& window) {
   askToClose(closing_.userClosed(&window, &main_, popups_.openWindows()));
 }
 
-void WebView2View::askToClose(HostWindow* window) {
+void WebView2Session::askToClose(HostWindow* window) {
   if (window && !window->askToClose()) window->destroy();
 }
 
 // Closing a popup leaves the rest running; closing the main window closes
 // them all and ends the program.
-void WebView2View::windowDestroyed(HostWindow& window) {
+void WebView2Session::windowDestroyed(HostWindow& window) {
   const bool askNext = closing_.closed(&window) != nullptr;
   if (&window == &main_) {
     closing_.begin({});
@@ -195,11 +195,11 @@ void WebView2View::windowDestroyed(HostWindow& window) {
   if (askNext && main_.handle()) PostMessageW(main_.handle(), kAskNextToClose, 0, 0);
 }
 
-void WebView2View::browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+void WebView2Session::browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   recovery_.browserFailed(window, kind);
 }
 
-void WebView2View::ownerMessage(HostWindow&, UINT message) {
+void WebView2Session::ownerMessage(HostWindow&, UINT message) {
   switch (message) {
     case kForgetClosedPopups:
       popups_.forgetClosed();
@@ -220,14 +220,14 @@ void WebView2View::ownerMessage(HostWindow&, UINT message) {
 
 // ---- after the browser process exited (see recovery.cpp) --------------------
 
-void WebView2View::closeBrowsers() {
+void WebView2Session::closeBrowsers() {
   popups_.closeAll();
   main_.host().close();
 }
 
 // A new environment, then the main browser from it; a failed controller
 // wants a new environment too (CreateCoreWebView2Controller's remarks).
-StepFailure WebView2View::startBrowserAgain() {
+StepFailure WebView2Session::startBrowserAgain() {
   environment_.Reset();
   bool refusedAtOnce = false;
   HRESULT result = createEnvironment(refusedAtOnce);
@@ -237,13 +237,13 @@ StepFailure WebView2View::startBrowserAgain() {
   return {{}, S_OK};
 }
 
-void WebView2View::resumeMainBrowser() {
+void WebView2Session::resumeMainBrowser() {
   setUpBrowser(main_);
   waitForScripts();
   main_.host().navigate(address_);
 }
 
-void WebView2View::destroy() {
+void WebView2Session::destroy() {
   // Popups first: closing the main window would close them anyway.
   popups_.clear();
   main_.destroy();
@@ -253,8 +253,8 @@ void WebView2View::destroy() {
 Shell::Shell(PageOpener& pages) : pages_(pages) {}
 Shell::~Shell() = default;
 
-std::unique_ptr<View> Shell::create(const WindowOptions& options) {
-  auto view = std::make_unique<WebView2View>(options, pages_);
+std::unique_ptr<Session> Shell::create(const WindowOptions& options) {
+  auto view = std::make_unique<WebView2Session>(options, pages_);
   if (view->embed()) return view;
   emptyWindow_ = std::move(view);
   return nullptr;

@@ -7,7 +7,7 @@
 
 namespace korvalinde::win32 {
 
-class WebView2View;
+class WebView2Session;
 
 class Shell final : public WindowShell {
  public:
@@ -17,13 +17,13 @@ class Shell final : public WindowShell {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  std::unique_ptr<View> create(const WindowOptions& options) override;
+  std::unique_ptr<Session> create(const WindowOptions& options) override;
 
  private:
   PageOpener& pages_;
   // A window whose browser could not be embedded stays on screen, empty,
   // behind the missing-runtime message until the program ends.
-  std::unique_ptr<WebView2View> emptyWindow_;
+  std::unique_ptr<WebView2Session> emptyWindow_;
 };
 
 }  // namespace korvalinde::win32

@@ -20,9 +20,9 @@ struct Recording {
   std::string address;
 };
 
-class RecordingView final : public View {
+class RecordingSession final : public Session {
  public:
-  RecordingView(Recording& record, bool throwInRun) : record_(record), throwInRun_(throwInRun) {}
+  RecordingSession(Recording& record, bool throwInRun) : record_(record), throwInRun_(throwInRun) {}
   bool bind(std::string_view name, StringFunction function) override {
     record_.events.push_back("bind " + std::string{name});
     record_.bound = std::move(function);
@@ -41,7 +41,7 @@ class RecordingView final : public View {
     if (throwInRun_) throw std::runtime_error("lost the display");
   }
   void destroy() override { record_.events.push_back("destroy"); }
-  ~RecordingView() override { record_.events.push_back("view released"); }
+  ~RecordingSession() override { record_.events.push_back("view released"); }
 
  private:
   Recording& record_;
@@ -51,20 +51,20 @@ class RecordingView final : public View {
 class RecordingShell final : public WindowShell {
  public:
   enum class Outcome { view, noView, throwingView };
-  RecordingShell(Recording& record, Outcome outcome, NoView reason = NoView::engineMissing)
+  RecordingShell(Recording& record, Outcome outcome, NoSession reason = NoSession::engineMissing)
       : record_(record), outcome_(outcome), reason_(reason) {}
-  std::unique_ptr<View> create(const WindowOptions& options) override {
+  std::unique_ptr<Session> create(const WindowOptions& options) override {
     record_.events.push_back("create");
     record_.options = options;
     if (outcome_ == Outcome::noView) return nullptr;
-    return std::make_unique<RecordingView>(record_, outcome_ == Outcome::throwingView);
+    return std::make_unique<RecordingSession>(record_, outcome_ == Outcome::throwingView);
   }
-  NoView noViewReason() const override { return reason_; }
+  NoSession noSessionReason() const override { return reason_; }
 
  private:
   Recording& record_;
   Outcome outcome_;
-  NoView reason_;
+  NoSession reason_;
 };
 
 class RecordingSystem final : public SystemServices {
@@ -151,9 +151,9 @@ TEST(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
 // Neither is a missing runtime: nothing is shown or opened.
 TEST(StartUp, NoDisplayEndsWithStatus1AndAnotherRunningProcessWith0) {
   const struct {
-    NoView reason;
+    NoSession reason;
     int status;
-  } cases[] = {{NoView::noDisplay, 1}, {NoView::alreadyRunning, 0}};
+  } cases[] = {{NoSession::noDisplay, 1}, {NoSession::alreadyRunning, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     Recording record;

@@ -22,12 +22,12 @@
 
 namespace korvalinde::win32 {
 
-class WebView2View final : public View, private HostWindowOwner, private RecoveryOwner {
+class WebView2Session final : public Session, private HostWindowOwner, private RecoveryOwner {
  public:
-  WebView2View(const WindowOptions& options, PageOpener& pages);
-  ~WebView2View() override { destroy(); }
-  WebView2View(const WebView2View&) = delete;
-  WebView2View& operator=(const WebView2View&) = delete;
+  WebView2Session(const WindowOptions& options, PageOpener& pages);
+  ~WebView2Session() override { destroy(); }
+  WebView2Session(const WebView2Session&) = delete;
+  WebView2Session& operator=(const WebView2Session&) = delete;
 
   // Environment, controller and settings; false when no runtime could be had.
   bool embed();
