@@ -73,7 +73,7 @@ std::string channelExpression() {
 class WebKitSession final : public Session, private WebViewWindowOwner {
  public:
   WebKitSession(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility,
-             SingleInstance& instance)
+                SingleInstance& instance)
       : pages_(pages),
         instance_(instance),
         options_(options),
