@@ -28,6 +28,10 @@ inline constexpr unsigned kWindowHeight = 860;
 inline constexpr unsigned kWindowIconId = 1;
 // The smallest width and height of a page's area that window.open may ask for.
 inline constexpr unsigned kPopupMinimumSide = 100;
+// A window a page opened sits this many pixels right of and below its opener.
+inline constexpr int kCascadeStep = 30;
+// Between a window's page title and the program's name in its title.
+inline constexpr std::string_view kTitleSeparator = " – ";
 // CSS pixels are 1/96 inch: a window at this DPI shows them one to one.
 inline constexpr unsigned kCssPixelsPerInch = 96;
 

@@ -56,6 +56,20 @@ constexpr Rect placedWindow(const Rect& screen, const Rect& workArea, Size wante
   return placed;
 }
 
+// A window a page opened without a position: over its opener, a little down
+// and to the right, as browsers cascade their windows, at its size as far as
+// the work area allows. An axis on which the step would leave the work area
+// starts again at the work area's edge, so the windows do not pile up in a
+// corner.
+constexpr Rect cascadedWindow(const Rect& opener, Size wanted, const Rect& workArea) {
+  const Size size = fittedSize(wanted, workArea);
+  Rect placed{opener.x + kCascadeStep, opener.y + kCascadeStep, size.width, size.height};
+  if (workArea.width <= 0 || workArea.height <= 0) return placed;
+  if (placed.x < workArea.x || placed.x + size.width > workArea.x + workArea.width) placed.x = workArea.x;
+  if (placed.y < workArea.y || placed.y + size.height > workArea.y + workArea.height) placed.y = workArea.y;
+  return placed;
+}
+
 // CSS pixels as pixels of a screen at `dpi`, rounded to the nearest; a page's
 // absurd size stops at the largest a window can have.
 constexpr int devicePixels(unsigned cssPixels, unsigned dpi) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/constants.hpp"
+
 namespace korvalinde {
 namespace {
 
@@ -154,6 +156,26 @@ std::string jsonString(std::string_view text) {
     i += length;
   }
   return out += '"';
+}
+
+std::string popupTitle(std::string_view pageTitle) {
+  // Runs of white space and control characters (a title may hold line breaks
+  // and tabs) become one space; none at either end.
+  std::string title;
+  bool space = false;
+  for (const char c : pageTitle) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') {
+      space = !title.empty();
+      continue;
+    }
+    if (space) title += ' ';
+    space = false;
+    title += c;
+  }
+  if (title.empty()) return std::string{kProductName};
+  title += kTitleSeparator;
+  title += kProductName;
+  return title;
 }
 
 }  // namespace korvalinde

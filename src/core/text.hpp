@@ -25,4 +25,9 @@ std::string asciiLower(std::string_view text);
 // no valid sequence, a surrogate code point) becomes U+FFFD, as in u16.
 std::string jsonString(std::string_view text);
 
+// The title of a window a page opened: its page's title, on one line, then
+// the program's name, so that the windows can be told apart in the task bar;
+// the program's name alone for a page without a title.
+std::string popupTitle(std::string_view pageTitle);
+
 }  // namespace korvalinde

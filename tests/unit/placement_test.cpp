@@ -48,6 +48,25 @@ TEST(Placement, APopupsSizeStaysWithinTheWorkArea) {
   EXPECT_EQ(fittedSize({4000, 3000}, {0, 0, -1, 0}), (Size{4000, 3000}));
 }
 
+TEST(Placement, APageWithoutAPositionOpensOverItsOpenerCascaded) {
+  const Rect work{0, 27, 1920, 1053};
+  const struct {
+    const char* name;
+    Rect opener;
+    Size wanted;
+    Rect placed;
+  } cases[] = {
+      {"a step down and right", {300, 100, 1320, 860}, {1320, 860}, {330, 130, 1320, 860}},
+      {"past the right edge starts at the left", {600, 100, 1320, 860}, {1320, 860}, {0, 130, 1320, 860}},
+      {"past the bottom starts at the top", {100, 200, 800, 860}, {800, 860}, {130, 27, 800, 860}},
+      {"larger than the work area", {0, 27, 1920, 1053}, {2500, 1400}, {0, 27, 1920, 1053}},
+      {"an opener off the work area", {-2000, 100, 800, 600}, {800, 600}, {0, 130, 800, 600}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cascadedWindow(c.opener, c.wanted, work), c.placed) << c.name;
+  // A work area the system could not tell is no limit.
+  EXPECT_EQ(cascadedWindow({10, 10, 100, 100}, {100, 100}, {}), (Rect{40, 40, 100, 100}));
+}
+
 TEST(Placement, CssPixelsAtTheScreensScale) {
   const struct {
     unsigned css, dpi;

@@ -95,5 +95,22 @@ TEST(JsonString, ReadsBackAsTheTextInValidUtf8) {
   EXPECT_EQ(jsonString("a\"\\\x01"), R"("a\"\\\u0001")");
 }
 
+TEST(PopupTitle, ThePagesTitleOnOneLineThenTheProgramsName) {
+  const struct {
+    const char* pageTitle;
+    const char* title;
+  } cases[] = {
+      {"Notitie 3", "Notitie 3 – Korvalinde"},
+      {"", "Korvalinde"},
+      {" \t\n ", "Korvalinde"},
+      {"  Rapport\n\tQ3 \r\n", "Rapport Q3 – Korvalinde"},
+      {"a\x7f\x01"
+       "b",
+       "a b – Korvalinde"},
+      {"Café – menu", "Café – menu – Korvalinde"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(popupTitle(c.pageTitle), c.title) << c.pageTitle;
+}
+
 }  // namespace
 }  // namespace korvalinde
