@@ -121,7 +121,7 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
 
   void run() override {
     showMain();
-    if (main_->open()) instance_.run();
+    if (main_->isOpen()) instance_.run();
   }
 
   void destroy() override { main_->destroy(); }
@@ -150,7 +150,7 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
   // or activation token, with which the desktop lets the window come forward.
   static void onActivate(GApplication*, gpointer self) {
     auto* shell = static_cast<WebKitSession*>(self);
-    if (shell->shown_ && shell->main_->open()) gtk_window_present(shell->main_->window());
+    if (shell->shown_ && shell->main_->isOpen()) gtk_window_present(shell->main_->window());
   }
 
   // Related to the opener, as WebKit requires: the same web process, so the
@@ -164,17 +164,17 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
     return popups_.back()->view();
   }
 
-  void closeRequested(WebViewWindow& window) override {
+  void pageClosed(WebViewWindow& window) override {
     if (pageMayClose(&window == main_.get() ? WindowRole::main : WindowRole::openedByPage)) window.destroy();
   }
 
   // Closing the main window asks every window's page, the popups first; a
   // popup alone asks only its own. A second close while a page still asks
   // asks again: it never closes the window at once.
-  void closeAsked(WebViewWindow& window) override {
+  void userClosed(WebViewWindow& window) override {
     std::vector<WebViewWindow*> open;
     for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
-      if (popup->open()) open.push_back(popup.get());
+      if (popup->isOpen()) open.push_back(popup.get());
     }
     askToClose(closing_.userClosed(&window, main_.get(), std::move(open)));
   }
@@ -217,10 +217,10 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
   // desktop too when the user is elsewhere and the program can reach it.
   void tellAboutDownload(WebKitWebView* view, GtkMessageType type, const std::string& text) {
     WebViewWindow* window = windowOf(view);
-    if (!window || !window->open()) window = main_.get();
+    if (!window || !window->isOpen()) window = main_.get();
     window->tell(type, text);
     GApplication* application = g_application_get_default();
-    if (!application || !g_application_get_is_registered(application) || !window->open() ||
+    if (!application || !g_application_get_is_registered(application) || !window->isOpen() ||
         gtk_window_is_active(window->window())) {
       return;
     }
@@ -253,9 +253,9 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
   }
 
   bool isOpen(const WebViewWindow* window) const {
-    if (window == main_.get()) return main_->open();
+    if (window == main_.get()) return main_->isOpen();
     for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
-      if (popup.get() == window) return popup->open();
+      if (popup.get() == window) return popup->isOpen();
     }
     return false;
   }

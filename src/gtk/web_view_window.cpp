@@ -148,7 +148,7 @@ void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
 // The window manager's close button: the window stays until its page agreed.
 gboolean WebViewWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
-  window->owner_.closeAsked(*window);
+  window->owner_.userClosed(*window);
   return TRUE;
 }
 
@@ -301,7 +301,7 @@ void WebViewWindow::onClose(WebKitWebView*, gpointer self) {
     window->destroy();
     return;
   }
-  window->owner_.closeRequested(*window);
+  window->owner_.pageClosed(*window);
 }
 
 // An address of a scheme the engine cannot show (tel:, sms:, an app's own)

@@ -27,11 +27,11 @@ class WebViewWindowOwner {
   virtual PageOpener& pages() = 0;
   // A page in `opener` asked for a new window: the view to load it in, or null.
   virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
-  // A page called window.close(); the owner closes the window or keeps it.
-  virtual void closeRequested(WebViewWindow& window) = 0;
-  // The user asks to close `window` (its close button); the owner has the
-  // pages asked first (askToClose()).
-  virtual void closeAsked(WebViewWindow& window) = 0;
+  // The user asks to close `window` (the window manager's close button);
+  // the owner has the pages asked first (askToClose()).
+  virtual void userClosed(WebViewWindow& window) = 0;
+  // The page called window.close(); the owner closes the window or keeps it.
+  virtual void pageClosed(WebViewWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(WebViewWindow& window) = 0;
   // A document in a window posted a bridge message; `topLevelAddress` is the
@@ -106,7 +106,7 @@ class WebViewWindow {
   // calls this with null before it goes.
   void listen(NavigationListener* listener) { listener_ = listener; }
 
-  bool open() const { return window_ != nullptr; }
+  bool isOpen() const { return window_ != nullptr; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_.get(); }
 
