@@ -141,6 +141,10 @@ bool WebViewWindow::askToClose() {
   return true;
 }
 
+void WebViewWindow::recover(long) {
+  if (window_) webkit_web_view_reload(view());
+}
+
 void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
   if (window_) noticeBar_.show(type, text);
 }
@@ -204,7 +208,7 @@ gboolean WebViewWindow::onWaitOver(gpointer self) {
 void WebViewWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   window->window_ = nullptr;
-  window->owner_.destroyed(*window);  // last: the owner may delete the window
+  window->owner_.destroyed(*window);
 }
 
 // The one handler of the view's decisions, so that the order in which the
