@@ -1,9 +1,10 @@
-// The GTK window shell. Start reading at Shell::create.
+// The GTK window shell. Start reading at Shell::create, then WebKitSession:
+// it makes the windows and hands their events to the program's set of
+// windows (core/window_set.hpp), which decides what becomes of them.
 #include "gtk/shell.hpp"
 
 #include <filesystem>
 #include <iostream>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,15 +13,15 @@
 #include <vector>
 
 #include "core/bridge.hpp"
-#include "core/closing.hpp"
 #include "core/constants.hpp"
 #include "core/late_failure.hpp"
-#include "core/recovery.hpp"
+#include "core/window_set.hpp"
 #include "gtk/accessibility_bridge.hpp"
 #include "gtk/browser_keys.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/permissions.hpp"
 #include "gtk/placement.hpp"
+#include "gtk/popups.hpp"
 #include "gtk/reconnection.hpp"
 #include "gtk/web_view_window.hpp"
 
@@ -68,9 +69,13 @@ std::string channelExpression() {
          "}";
 }
 
-// The main window and the windows its pages open. They share one web
-// process, session, settings and bridge.
-class WebKitSession final : public Session, private WebViewWindowOwner {
+// WebKit's side of the program's windows: the web context, settings and
+// bridge they share (one web process, one session), their making, the
+// downloads' notices and a later start's activation. What becomes of the
+// windows (closing, what a page may close, recovering after a crash) is the
+// set's rule; each window's events go there, and its steps run from the main
+// loop (goOnLater).
+class WebKitSession final : public Session, private WebViewWindowOwner, private WindowSetShell {
  public:
   WebKitSession(const WindowOptions& options, PageOpener& pages, AccessibilityBridge accessibility,
                 SingleInstance& instance)
@@ -82,16 +87,18 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
         settings_(webkit_settings_new()),
         permissions_(context_.get(), options.userDataFolder),
         bridge_(channelExpression()),
+        windows_(*this),
+        popups_(windows_, options_, [this](ViewOrigin origin) { return newWindow(origin); }),
         downloads_(context_.get(), [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
           tellAboutDownload(view, type, text);
         }) {
     webkit_settings_set_enable_developer_extras(settings_.get(), FALSE);
 
-    main_ = newWindow({"web-context", context_.get()});
-    GtkWindow* window = main_->window();
+    WebViewWindow& main = windows_.addMain(newWindow({"web-context", context_.get()}));
+    GtkWindow* window = main.window();
     placeMainWindow(window, options.width, options.height, options.centre);
     ignoreXErrors_.emplace(gtk_widget_get_display(GTK_WIDGET(window)));
-    reconnection_ = std::make_unique<ConnectionWatch>(*main_);
+    reconnection_ = std::make_unique<ConnectionWatch>(main);
     gtk_window_set_application(window, instance_.application());
     activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
@@ -108,30 +115,29 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
 
   void addScript(std::string_view script) override {
     scripts_.emplace_back(script);
-    main_->addScript(scripts_.back());
-    for (const std::unique_ptr<WebViewWindow>& popup : popups_) popup->addScript(scripts_.back());
+    windows_.forEach([this](WebViewWindow& window) { window.addScript(scripts_.back()); });
   }
 
   // The first navigation starts WebKit's processes; showing the window first
   // would make them wait for the window's first drawing.
   void navigate(std::string_view address) override {
-    main_->navigate(address);
+    windows_.main().navigate(address);
     showMain();
   }
 
   void run() override {
     showMain();
-    if (main_->open()) instance_.run();
+    if (windows_.main().isOpen()) instance_.run();
   }
 
-  void destroy() override { main_->destroy(); }
+  void destroy() override { windows_.closeAll(); }
 
  private:
   void showMain() {
     if (shown_) return;
     shown_ = true;
     accessibility_.connect();  // the window it finds is still hidden
-    main_->show(options_.keepFocus);
+    windows_.main().show(options_.keepFocus);
   }
 
   std::unique_ptr<WebViewWindow> newWindow(ViewOrigin origin) {
@@ -150,130 +156,48 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
   // or activation token, with which the desktop lets the window come forward.
   static void onActivate(GApplication*, gpointer self) {
     auto* shell = static_cast<WebKitSession*>(self);
-    if (shell->shown_ && shell->main_->open()) gtk_window_present(shell->main_->window());
+    WebViewWindow& main = shell->windows_.main();
+    if (shell->shown_ && main.isOpen()) gtk_window_present(main.window());
   }
 
-  // Related to the opener, as WebKit requires: the same web process, so the
-  // page can script the window it opened. At the main window's size unless
-  // the page asks for another; shown once WebKit knows which.
-  WebKitWebView* openPopup(WebKitWebView* opener) override {
-    std::unique_ptr<WebViewWindow> popup = newWindow({"related-view", opener});
-    setPopupSize(popup->window(), static_cast<int>(options_.width), static_cast<int>(options_.height));
-    g_signal_connect(popup->view(), "ready-to-show", G_CALLBACK(onReadyToShow), this);
-    popups_.push_back(std::move(popup));
-    return popups_.back()->view();
+  WebKitWebView* openPopup(WebKitWebView* opener) override { return popups_.open(opener); }
+
+  // The windows' events, for the set to decide.
+  void userClosed(WebViewWindow& window) override { windows_.userClosed(window); }
+  void pageClosed(WebViewWindow& window) override { windows_.pageClosed(window); }
+  void destroyed(WebViewWindow& window) override { windows_.gone(window); }
+  // Every window of the shared web process reports its end: one crash.
+  void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) override {
+    windows_.crashed(window, reason);
   }
 
-  void closeRequested(WebViewWindow& window) override {
-    if (pageMayClose(&window == main_.get() ? WindowRole::main : WindowRole::openedByPage)) window.destroy();
-  }
-
-  // Closing the main window asks every window's page, the popups first; a
-  // popup alone asks only its own. A second close while a page still asks
-  // asks again: it never closes the window at once.
-  void closeAsked(WebViewWindow& window) override {
-    std::vector<WebViewWindow*> open;
-    for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
-      if (popup->open()) open.push_back(popup.get());
-    }
-    askToClose(closing_.userClosed(&window, main_.get(), std::move(open)));
-  }
-
-  static void askToClose(WebViewWindow* window) {
-    if (window && !window->askToClose()) window->destroy();
-  }
-
-  static gboolean onAskNext(gpointer self) {
+  // What the set has the shell do.
+  void goOnLater() override { goOn_.reset(g_idle_add(onGoOn, this)); }
+  static gboolean onGoOn(gpointer self) {
     auto* shell = static_cast<WebKitSession*>(self);
-    shell->askNext_.release();
-    askToClose(shell->closing_.asking());
+    shell->goOn_.release();
+    shell->windows_.goOn();
     return G_SOURCE_REMOVE;
   }
-
-  // Closing a window a page opened leaves the rest running; closing the main
-  // window closes them all and ends the program.
-  void destroyed(WebViewWindow& window) override {
-    const bool askNext = closing_.closed(&window) != nullptr;
-    if (&window == main_.get()) {
-      closing_.begin({});
-      popups_.clear();
-      g_application_quit(G_APPLICATION(instance_.application()));
-      return;
-    }
-    popups_.remove_if([&window](const std::unique_ptr<WebViewWindow>& popup) { return popup.get() == &window; });
-    // The next page is asked from the main loop, not from inside this destruction.
-    if (askNext && !askNext_) askNext_.reset(g_idle_add(onAskNext, this));
-  }
-
-  WebViewWindow* windowOf(WebKitWebView* view) {
-    if (main_->view() == view) return main_.get();
-    for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
-      if (popup->view() == view) return popup.get();
-    }
-    return nullptr;
+  void quit() override { g_application_quit(G_APPLICATION(instance_.application())); }
+  void recoveriesRanOut(long code) override {
+    endWithLateFailure(kProcessFailedText, static_cast<unsigned long>(code));
   }
 
   // In the window the download came from (else the main one), and on the
   // desktop too when the user is elsewhere and the program can reach it.
   void tellAboutDownload(WebKitWebView* view, GtkMessageType type, const std::string& text) {
-    WebViewWindow* window = windowOf(view);
-    if (!window || !window->open()) window = main_.get();
-    window->tell(type, text);
+    WebViewWindow* from = windows_.find(showing(view));
+    WebViewWindow& window = from ? *from : windows_.main();
+    window.tell(type, text);
     GApplication* application = g_application_get_default();
-    if (!application || !g_application_get_is_registered(application) || !window->open() ||
-        gtk_window_is_active(window->window())) {
+    if (!application || !g_application_get_is_registered(application) || !window.isOpen() ||
+        gtk_window_is_active(window.window())) {
       return;
     }
     GObjectPtr<GNotification> notification{g_notification_new(std::string{kProductName}.c_str())};
     g_notification_set_body(notification.get(), text.c_str());
     g_application_send_notification(application, nullptr, notification.get());
-  }
-
-  // Every window of the shared web process reports its end; they count as
-  // one failure, and one recovery brings them all back, from the main loop
-  // once all have reported.
-  void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) override {
-    crashed_.push_back(&window);
-    crashReason_ = reason;
-    if (!recovery_) recovery_.reset(g_idle_add(onRecover, this));
-  }
-
-  static gboolean onRecover(gpointer self) {
-    auto* shell = static_cast<WebKitSession*>(self);
-    shell->recovery_.release();
-    std::vector<WebViewWindow*> crashed;
-    crashed.swap(shell->crashed_);
-    for (const WebViewWindow* window : crashed) {
-      if (!shell->recoveries_.allowReport(window)) endWithLateFailure(kProcessFailedText, shell->crashReason_);
-    }
-    for (WebViewWindow* window : crashed) {
-      if (shell->isOpen(window)) webkit_web_view_reload(window->view());
-    }
-    return G_SOURCE_REMOVE;
-  }
-
-  bool isOpen(const WebViewWindow* window) const {
-    if (window == main_.get()) return main_->open();
-    for (const std::unique_ptr<WebViewWindow>& popup : popups_) {
-      if (popup.get() == window) return popup->open();
-    }
-    return false;
-  }
-
-  static void onReadyToShow(WebKitWebView* view, gpointer self) {
-    auto* shell = static_cast<WebKitSession*>(self);
-    for (const std::unique_ptr<WebViewWindow>& popup : shell->popups_) {
-      if (popup->view() == view) showPopup(*popup, shell->options_.keepFocus);
-    }
-  }
-
-  // WebKit starts from the window's own size (see openPopup), applies
-  // window.open's width and height, and hands back the result here.
-  static void showPopup(WebViewWindow& popup, bool keepFocus) {
-    GdkRectangle size{};
-    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup.view()), &size);
-    if (size.width > 0 && size.height > 0) setPopupSize(popup.window(), size.width, size.height);
-    popup.show(keepFocus);
   }
 
   void userInput() override { bridge_.userInput(std::chrono::steady_clock::now()); }
@@ -297,16 +221,11 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
   // still in flight for it then fail. The window's destruction is handled as
   // a close instead. Popped once the windows are gone.
   std::optional<XErrorTrap> ignoreXErrors_;
-  RecoveryLimit recoveries_;
-  std::vector<WebViewWindow*> crashed_;  // awaiting the recovery below
-  WebKitWebProcessTerminationReason crashReason_ = WEBKIT_WEB_PROCESS_CRASHED;
-  SourceId recovery_;
   bool shown_ = false;
-  std::unique_ptr<WebViewWindow> main_;
-  std::list<std::unique_ptr<WebViewWindow>> popups_;  // destroyed before the main window
-  std::unique_ptr<ConnectionWatch> reconnection_;     // of the main window; destroyed before it
-  CloseRound<WebViewWindow> closing_;
-  SourceId askNext_;
+  WindowSet<WebViewWindow> windows_;
+  Popups popups_;
+  std::unique_ptr<ConnectionWatch> reconnection_;  // of the main window; destroyed before it
+  SourceId goOn_;                                  // the set's next step, from the main loop
   Downloads downloads_;
   std::optional<SignalConnection> activate_;  // of the application: a later start
 };

@@ -141,6 +141,10 @@ bool WebViewWindow::askToClose() {
   return true;
 }
 
+void WebViewWindow::recover(long) {
+  if (window_) webkit_web_view_reload(view());
+}
+
 void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
   if (window_) noticeBar_.show(type, text);
 }
@@ -148,7 +152,7 @@ void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
 // The window manager's close button: the window stays until its page agreed.
 gboolean WebViewWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
-  window->owner_.closeAsked(*window);
+  window->owner_.userClosed(*window);
   return TRUE;
 }
 
@@ -204,7 +208,7 @@ gboolean WebViewWindow::onWaitOver(gpointer self) {
 void WebViewWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   window->window_ = nullptr;
-  window->owner_.destroyed(*window);  // last: the owner may delete the window
+  window->owner_.destroyed(*window);
 }
 
 // The one handler of the view's decisions, so that the order in which the
@@ -301,7 +305,7 @@ void WebViewWindow::onClose(WebKitWebView*, gpointer self) {
     window->destroy();
     return;
   }
-  window->owner_.closeRequested(*window);
+  window->owner_.pageClosed(*window);
 }
 
 // An address of a scheme the engine cannot show (tel:, sms:, an app's own)

@@ -27,12 +27,13 @@ class WebViewWindowOwner {
   virtual PageOpener& pages() = 0;
   // A page in `opener` asked for a new window: the view to load it in, or null.
   virtual WebKitWebView* openPopup(WebKitWebView* opener) = 0;
-  // A page called window.close(); the owner closes the window or keeps it.
-  virtual void closeRequested(WebViewWindow& window) = 0;
-  // The user asks to close `window` (its close button); the owner has the
-  // pages asked first (askToClose()).
-  virtual void closeAsked(WebViewWindow& window) = 0;
-  // The user, another client or the page closed `window`; the owner may delete it.
+  // The user asks to close `window` (the window manager's close button);
+  // the owner has the pages asked first (askToClose()).
+  virtual void userClosed(WebViewWindow& window) = 0;
+  // The page called window.close(); the owner closes the window or keeps it.
+  virtual void pageClosed(WebViewWindow& window) = 0;
+  // The user, another client or the page closed `window`. The owner deletes
+  // it later, from the main loop: never inside this call.
   virtual void destroyed(WebViewWindow& window) = 0;
   // A document in a window posted a bridge message; `topLevelAddress` is the
   // view's address as WebKit reports it now. The text of the answers, or
@@ -80,6 +81,8 @@ struct ViewOrigin {
   gpointer object;
 };
 
+// The window the program's set holds (core/window_set.hpp): it calls
+// isOpen, askToClose, destroy and recover, and hears the owner's events.
 class WebViewWindow {
  public:
   // The window is set up but not shown.
@@ -100,13 +103,16 @@ class WebViewWindow {
   // False when the page could not answer (it does not respond): the window
   // may close at once.
   bool askToClose();
+  // After its web process crashed: the page loads again, and WebKit starts a
+  // new process for it (whatever the reason `code` gave).
+  void recover(long code);
   // A short message above the page, until the user closes it.
   void tell(GtkMessageType type, const std::string& text);
   // Hands on what the window's rules leave (null: nobody); the listener
   // calls this with null before it goes.
   void listen(NavigationListener* listener) { listener_ = listener; }
 
-  bool open() const { return window_ != nullptr; }
+  bool isOpen() const { return window_ != nullptr; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_.get(); }
 
@@ -145,6 +151,11 @@ class WebViewWindow {
   NavigationListener* listener_ = nullptr;
   SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
 };
+
+// Which window shows `view`, for WindowSet::find.
+inline auto showing(const WebKitWebView* view) {
+  return [view](const WebViewWindow& window) { return window.view() == view; };
+}
 
 // Runs `script` at the start of every document, in every frame, of the
 // views that `content` belongs to.
