@@ -7,7 +7,8 @@
 // window type, with what only its platform can do, and reports its events
 // here; the set decides and calls back.
 //
-// Start reading at the events: userClosed, pageClosed, gone, crashed, goOn.
+// Start reading at the events: userClosed, pageClosed, gone, crashed, goOn;
+// then the questions the user is shown.
 #pragma once
 #include <algorithm>
 #include <memory>
@@ -31,6 +32,12 @@ class WindowSetShell {
   // One crash more than the recovery limit allows: the program ends with
   // this failure, `code` being the engine's reason.
   virtual void recoveriesRanOut(long code) = 0;
+  // Downloads are running that the program's end would stop.
+  virtual bool downloadsRunning() const { return false; }
+  // Asks the user, in the main window, whether to stop the downloads or to
+  // keep the program until they are done; the answer comes back as
+  // downloadsAnswered().
+  virtual void askAboutDownloads() {}
 
  protected:
   ~WindowSetShell() = default;
@@ -95,8 +102,26 @@ class WindowSet {
   // The user asks to close `window` (its close button). The main window asks
   // the windows pages opened first, the newest first, and itself last; a
   // window a page opened asks only its own page. A second close while a page
-  // still asks asks again: it never closes a window at once.
-  void userClosed(Window& window) { ask(closing_.userClosed(&window, &main(), openedWindows())); }
+  // still asks asks again: it never closes a window at once. Closing the
+  // main window while downloads run asks about them first, once.
+  void userClosed(Window& window) {
+    if (&window == &main() && shell_.downloadsRunning()) {
+      if (!downloadQuestion_) shell_.askAboutDownloads();
+      downloadQuestion_ = true;
+      return;
+    }
+    ask(closing_.userClosed(&window, &main(), openedWindows()));
+  }
+
+  // The user answered the question about running downloads: to stop them
+  // goes on closing (they end with the program, unless a page keeps it);
+  // to keep them leaves every window open. A download that ended meanwhile
+  // changes neither.
+  void downloadsAnswered(bool stop) {
+    if (!downloadQuestion_) return;
+    downloadQuestion_ = false;
+    if (stop && main().isOpen()) ask(closing_.userClosed(&main(), &main(), openedWindows()));
+  }
 
   // The page of `window` called window.close(): it closes, without asking,
   // if a page may close it; a round waiting on another window goes on.
@@ -116,6 +141,7 @@ class WindowSet {
     forgetCrashes(window);
     if (&window == &main()) {
       closing_.begin({});
+      downloadQuestion_ = false;
       for (Window* opened : openedWindows()) opened->destroy();
       shell_.quit();
       return;
@@ -130,6 +156,24 @@ class WindowSet {
     if (!holds(&window)) return;
     crashes_.push_back({&window, code, recoveries_.allowReport(&window)});
     goOnLater();
+  }
+
+  // A question is up in `window` (a page's dialog or leave-page question, a
+  // sign-in, the program's own permission or download question), or was
+  // answered: each one shown is answered once, or goes with its window.
+  void questionShown(Window& window) {
+    if (Entry* entry = entryOf(&window)) ++entry->questions;
+  }
+  void questionAnswered(Window& window) {
+    Entry* entry = entryOf(&window);
+    if (entry && entry->questions > 0) --entry->questions;
+  }
+  // While a question is up in any window, an engine's report that a page
+  // does not answer is no hang: the page, or the web process the windows
+  // share, is waiting for the user.
+  bool questionShowing() const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const Entry& entry) { return !entry.gone && entry.questions > 0; });
   }
 
   // From the main loop, after goOnLater(): windows gone are forgotten, the
@@ -155,6 +199,7 @@ class WindowSet {
     std::unique_ptr<Window> window;
     const Window* opener = nullptr;
     bool gone = false;  // destroyed; deleted by the next goOn()
+    int questions = 0;  // shown and not yet answered
   };
   struct Crash {
     Window* window;
@@ -164,7 +209,7 @@ class WindowSet {
 
   Window& add(std::unique_ptr<Window> window, const Window* opener) {
     Window& added = *window;
-    entries_.push_back({std::move(window), opener, false});
+    entries_.push_back({std::move(window), opener, false, 0});
     return added;
   }
 
@@ -229,7 +274,8 @@ class WindowSet {
   WindowSetShell& shell_;
   std::vector<Entry> entries_;  // the main window first, then in the order opened
   CloseRound<Window> closing_;
-  bool askNext_ = false;  // the window asked is gone: the next one is asked from goOn()
+  bool askNext_ = false;           // the window asked is gone: the next one is asked from goOn()
+  bool downloadQuestion_ = false;  // askAboutDownloads() awaits its answer
   RecoveryLimit recoveries_;
   std::vector<Crash> crashes_;  // reported, awaiting goOn()
   bool posted_ = false;         // a goOn() is on its way

@@ -55,7 +55,10 @@ class RecordingShell final : public WindowSetShell {
   void goOnLater() override { ++posted; }
   void quit() override { log_.push_back("quit"); }
   void recoveriesRanOut(long code) override { log_.push_back("give up " + std::to_string(code)); }
+  bool downloadsRunning() const override { return downloads; }
+  void askAboutDownloads() override { log_.push_back("ask about downloads"); }
   int posted = 0;
+  bool downloads = false;
 
  private:
   Log& log_;
@@ -289,6 +292,47 @@ TEST_F(ProgramWindows, EverythingThatWaitsGoesOnFromOneTurnOfTheLoop) {
   loop();
   EXPECT_EQ(take(), (Log{"ask first", "destroy second", "recover main 2"}));
   EXPECT_FALSE(set.holds(&second));
+}
+
+// Closing the main window while downloads run asks about them first; the
+// answer decides, and a download ending meanwhile closes nothing.
+TEST_F(ProgramWindows, DownloadsRunningAskBeforeTheRound) {
+  shell.downloads = true;
+  set.userClosed(main);
+  set.userClosed(main);  // a second close while the question is up asks nothing more
+  EXPECT_EQ(take(), Log{"ask about downloads"});
+  shell.downloads = false;  // the download ends while the question is up
+  loop();
+  EXPECT_EQ(take(), Log{});
+  set.downloadsAnswered(false);  // keep the program: every window stays
+  EXPECT_EQ(take(), Log{});
+  shell.downloads = true;
+  set.userClosed(second);  // a popup alone closes as ever
+  EXPECT_EQ(take(), (Log{"ask second", "destroy second"}));
+  set.userClosed(main);
+  set.downloadsAnswered(true);  // stop them: the round goes on as without downloads
+  EXPECT_EQ(take(), (Log{"ask about downloads", "ask first", "destroy first"}));
+  loop();
+  EXPECT_EQ(take(), (Log{"ask main", "destroy main", "quit"}));
+  set.downloadsAnswered(true);  // an answer nobody waits for
+  EXPECT_EQ(take(), Log{});
+}
+
+TEST_F(ProgramWindows, AQuestionUpInAnyWindowUntilAnsweredOrGone) {
+  EXPECT_FALSE(set.questionShowing());
+  set.questionShown(first);
+  set.questionShown(first);  // a sign-in over an alert, say
+  set.questionShown(second);
+  set.questionAnswered(first);
+  set.questionAnswered(second);
+  EXPECT_TRUE(set.questionShowing());
+  set.questionAnswered(first);
+  EXPECT_FALSE(set.questionShowing());
+  set.questionAnswered(first);  // answered twice: no debt for the next one
+  set.questionShown(first);
+  EXPECT_TRUE(set.questionShowing());
+  first.destroy();  // its question goes with it
+  EXPECT_FALSE(set.questionShowing());
 }
 
 }  // namespace
