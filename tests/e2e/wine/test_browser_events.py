@@ -346,6 +346,27 @@ class BrowserEvents(WineTestCase):
         self.closeMain(run)
         self.assertCleanEnd(run)
 
+    def test_a_page_closing_its_window_does_not_end_the_users_close(self):
+        # window.close() raises WindowCloseRequested, the close button never
+        # does (F1579): the page's close is not the user's. The user closes
+        # the main window; the newer popup's page asks whether to leave, and
+        # meanwhile the other popup's page closes its window.
+        run = self.started(self.begin("page_closes_meanwhile"))
+        for page in ("draft", "report"):
+            self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/{page}")
+        waitFor(lambda: len(named(run.fake(), "newWindowSettled")) == 2, 30, "two popups")
+        self.raiseNow(run, "guard 3 ask")
+        self.closeMain(run)
+        self.waitForCall(run, "beforeunloadDialog", 3)
+        self.raiseEvent(run, "closeRequest 2")
+        self.waitForCall(run, "Close", 2)
+        # The user leaves the page: the round goes on to the main window.
+        self.raiseEvent(run, "answer 3 leave")
+        log = self.assertCleanEnd(run)
+        self.assertEqual([e["view"] for e in named(log, "Close")], [2, 3, 1])
+        self.assertEqual(self.blankNavigations(log, 2), [], "the page that closed its window was asked")
+        self.assertEqual(len(self.blankNavigations(log, 1)), 1)
+
     # ---- a page that stops answering (learn.microsoft.com, concepts:
     # process-related events: RENDER_PROCESS_UNRESPONSIVE is raised again
     # and again until the page answers) --------------------------------------
