@@ -169,8 +169,14 @@ void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
       break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+      // Only a frame's renderer: the frame shows WebView2's error page and
+      // the page itself runs on, with whatever the user typed in it.
+      // Reloading would throw that away for a third-party frame (a video, a
+      // payment form), and a frame that keeps crashing is no reason to end
+      // the program.
+      return;
     default:
       return;  // helper processes (GPU, utility and the like): WebView2 restarts those itself
   }

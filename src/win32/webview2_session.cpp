@@ -187,9 +187,6 @@ void WebView2Session::browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAI
       if (window.host().browserExited()) windows_.crashed(window, kind);
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
-      // The page, or a frame of it, shows WebView2's error page until it is
-      // loaded again.
       windows_.crashed(window, kind);
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
