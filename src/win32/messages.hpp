@@ -31,7 +31,7 @@ constexpr UINT kPageClosed = WM_APP + 6;
 
 // ---- the session's message-only window's (PostedStep) ----
 
-// The session's posted work is due (PostedStep::Part::goOn()). No parameters.
+// The session's posted work is due (PostedStep::Owner::goOn()). No parameters.
 constexpr UINT kStepDue = WM_APP + 16;
 
 // ---- timers (SetTimer ids on one of the program's windows) ----

@@ -9,7 +9,7 @@ constexpr wchar_t kStepClass[] = L"KorvalindeStep";
 
 }  // namespace
 
-PostedStep::PostedStep(Part& part) : part_(part) {
+PostedStep::PostedStep(Owner& owner) : owner_(owner) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW stepClass{};
   stepClass.cbSize = sizeof stepClass;
@@ -34,9 +34,9 @@ void PostedStep::post() {
 LRESULT CALLBACK PostedStep::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<PostedStep*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message != kStepDue || !self) return DefWindowProcW(window, message, wParam, lParam);
-  // Cleared first: the part may post again from inside goOn().
+  // Cleared first: the owner may post again from inside goOn().
   self->posted_ = false;
-  self->part_.goOn();
+  self->owner_.goOn();
   return 0;
 }
 

@@ -11,21 +11,21 @@ namespace korvalinde::win32 {
 class PostedStep {
  public:
   // What goes on: the owner's goOn().
-  class Part {
+  class Owner {
    public:
     virtual void goOn() = 0;
 
    protected:
-    ~Part() = default;
+    ~Owner() = default;
   };
 
-  // `part` outlives the step.
-  explicit PostedStep(Part& part);
+  // `owner` outlives the step.
+  explicit PostedStep(Owner& owner);
   ~PostedStep();
   PostedStep(const PostedStep&) = delete;
   PostedStep& operator=(const PostedStep&) = delete;
 
-  // Has part.goOn() called from the message loop soon, never inside this
+  // Has owner.goOn() called from the message loop soon, never inside this
   // call; one goOn() answers every post before it. Without a window (none
   // could be made) or room in the queue, nothing goes on.
   void post();
@@ -33,7 +33,7 @@ class PostedStep {
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  Part& part_;
+  Owner& owner_;
   HWND window_ = nullptr;
   bool posted_ = false;  // a kStepDue is on its way
 };

@@ -28,7 +28,7 @@ namespace korvalinde::win32 {
 class WebView2Session final : public Session,
                               private HostWindowOwner,
                               private WindowSetShell,
-                              private PostedStep::Part {
+                              private PostedStep::Owner {
  public:
   WebView2Session(const WindowOptions& options, PageOpener& pages);
   ~WebView2Session() override;
