@@ -76,7 +76,7 @@ void BrowserHost::parentMoved() {
   if (controller_) ignoreFailure(controller_->NotifyParentWindowPositionChanged());
 }
 
-bool BrowserHost::listen(WindowRole role) {
+bool BrowserHost::listen() {
   if (listening_) return true;
   if (!webView_) return false;
   const auto pageMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
@@ -105,11 +105,12 @@ bool BrowserHost::listen(WindowRole role) {
   ignoreFailure(webView_->add_ProcessFailed(failure.Get(), &token));
   // Closed from the message loop: the controller must not close inside its
   // own event. The main window's page asks too (WebView2 raises this there
-  // until the user navigates) and is answered, on purpose, with nothing:
-  // what WebView2 does with a request nobody handles is not written anywhere.
+  // until the user navigates): which windows a page may close is the set of
+  // windows' rule. Handled either way, on purpose: what WebView2 does with a
+  // request nobody handles is not written anywhere.
   const auto closeRequest =
-      makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this, role](ICoreWebView2*, IUnknown*) -> HRESULT {
-        if (pageMayClose(role) && IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
+      makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+        if (IsWindow(window_)) PostMessageW(window_, kPageClosed, 0, 0);
         return S_OK;
       });
   ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
@@ -168,8 +169,14 @@ void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
       break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+      // Only a frame's renderer: the frame shows WebView2's error page and
+      // the page itself runs on, with whatever the user typed in it.
+      // Reloading would throw that away for a third-party frame (a video, a
+      // payment form), and a frame that keeps crashing is no reason to end
+      // the program.
+      return;
     default:
       return;  // helper processes (GPU, utility and the like): WebView2 restarts those itself
   }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/bridge.hpp"
-#include "core/closing.hpp"
 #include "win32/com.hpp"
 #include "win32/reconnection.hpp"
 #include "win32/webview2.hpp"
@@ -60,10 +59,10 @@ class BrowserHost {
   bool moveFocus();
   void parentMoved();
 
-  // Page messages, new-window requests and process failures; window.close()
-  // closes the window only when the page may close a window of this role.
-  // False when the bridge's messages cannot be had.
-  bool listen(WindowRole role);
+  // Page messages, new-window requests, process failures and the page's
+  // window.close() (kPageClosed to the window). False when the bridge's
+  // messages cannot be had.
+  bool listen();
   void answerPageMessages();
   // In every document created from now on.
   void addScript(std::string_view script);

@@ -1,5 +1,6 @@
 // Start reading at the HostWindow constructor: class, icon and placement;
-// then the window procedure, which hands the browser what concerns it.
+// then the window procedure, which hands the browser what concerns it and
+// the owner the user's close, the page's close and the window's end.
 #include "win32/host_window.hpp"
 
 #include "core/placement.hpp"
@@ -166,7 +167,10 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       owner_.browserFailed(*this, static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(wParam));
       return 0;
     case WM_CLOSE:
-      owner_.closeRequested(*this);
+      owner_.userClosed(*this);
+      return 0;
+    case kPageClosed:
+      owner_.pageClosed(*this);
       return 0;
     case kPageAgreedToClose:
       destroy();
@@ -183,12 +187,6 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       window_ = nullptr;
       break;
-    default:
-      if (message >= kOwnerMessages && message <= kLastOwnerMessage) {
-        owner_.ownerMessage(*this, message);
-        return 0;
-      }
-      break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -200,6 +198,17 @@ void HostWindow::pageUnresponsive() {
   if (!window_) return;
   if (hang_.unresponsive(HangWatch::Clock::now())) question_.show(window_);
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
+}
+
+void HostWindow::recover(long code) {
+  if (code == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    owner_.browserProcessExited(*this);
+    return;
+  }
+  // The renderer took only this page, which shows WebView2's error page
+  // until it is loaded again: WebView2 brings back only GPU and utility
+  // processes by itself.
+  host_.reload();
 }
 
 void HostWindow::checkHang() {

@@ -1,6 +1,7 @@
 // One top-level window of the program (the main window, or one a page
 // opened) with the browser it hosts: the window class, icon, placement and
-// window procedure. What the window's closing means is its owner's to say.
+// window procedure. It is the window of the set of windows
+// (core/window_set.hpp); what its closing or a crash means is the set's to say.
 #pragma once
 #include <windows.h>
 
@@ -17,18 +18,19 @@ class HostWindow;
 
 class HostWindowOwner : public HostEvents {
  public:
-  // The user (or, for a window a page opened, its page) asks to close
-  // `window`; the owner has the pages asked first (askToClose()).
-  virtual void closeRequested(HostWindow& window) = 0;
+  // The user asks to close `window` (its close button, Alt+F4, the task bar).
+  virtual void userClosed(HostWindow& window) = 0;
+  // The page of `window` called window.close().
+  virtual void pageClosed(HostWindow& window) = 0;
   // `window` is being destroyed (by the user, a page or the program); its
   // browser still exists and its handle is still valid. The window object
   // must outlive this call.
   virtual void windowDestroyed(HostWindow& window) = 0;
   // The window's browser reported a failed process; from the message loop.
   virtual void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) = 0;
-  // A message of the owner's own (kOwnerMessages to kLastOwnerMessage)
-  // reached `window`.
-  virtual void ownerMessage(HostWindow& window, UINT message) = 0;
+  // recover() after the browser process exited, with every browser of the
+  // environment: only the owner of the environment can make them again.
+  virtual void browserProcessExited(HostWindow& window) = 0;
 
  protected:
   ~HostWindowOwner() = default;
@@ -51,6 +53,7 @@ class HostWindow {
   HostWindow& operator=(const HostWindow&) = delete;
 
   HWND handle() const { return window_; }
+  bool isOpen() const { return window_ != nullptr; }
   BrowserHost& host() { return host_; }
 
   // Moves the keyboard focus into the browser if the window has it.
@@ -65,6 +68,8 @@ class HostWindow {
   bool askToClose();
   // The browser reports the page hung (again).
   void pageUnresponsive();
+  // After its page's process died; `code` is the COREWEBVIEW2_PROCESS_FAILED_KIND.
+  void recover(long code);
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

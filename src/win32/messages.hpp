@@ -1,7 +1,7 @@
 // The program's private window messages and timer ids, all in one place so
 // that no two share a number. Each message is posted to one of the program's
-// windows (a HostWindow) and handled from the message loop, never inside the
-// call that posted it.
+// windows (a HostWindow, or the session's message-only window) and handled
+// from the message loop, never inside the call that posted it.
 #pragma once
 #include <windows.h>
 
@@ -25,21 +25,14 @@ constexpr UINT kBrowserFailed = WM_APP + 3;
 constexpr UINT kPageAgreedToClose = WM_APP + 4;
 // The user answered the window's hang question. wParam: the HangAnswer.
 constexpr UINT kHangAnswered = WM_APP + 5;
+// The page called window.close() (WindowCloseRequested); the user's close is
+// WM_CLOSE. No parameters.
+constexpr UINT kPageClosed = WM_APP + 6;
 
-// ---- the window owner's (HostWindowOwner::ownerMessage), from here to
-// kLastOwnerMessage, the end of WM_APP's range ----
-constexpr UINT kOwnerMessages = WM_APP + 16;
-constexpr UINT kLastOwnerMessage = 0xBFFF;
+// ---- the session's message-only window's (PostedStep) ----
 
-// The shell's, all posted to the main window, none with parameters:
-// deleting the popups whose windows are gone;
-constexpr UINT kForgetClosedPopups = WM_APP + 16;
-// handing the addresses that leave the application to the default browser;
-constexpr UINT kOpenExternally = WM_APP + 17;
-// bringing the browser back after its process exited;
-constexpr UINT kRecoverBrowser = WM_APP + 18;
-// asking the next window's page whether it may close.
-constexpr UINT kAskNextToClose = WM_APP + 19;
+// The session's posted work is due (PostedStep::Owner::goOn()). No parameters.
+constexpr UINT kStepDue = WM_APP + 16;
 
 // ---- timers (SetTimer ids on one of the program's windows) ----
 
@@ -70,13 +63,14 @@ constexpr bool allWithin(std::initializer_list<UINT> numbers, UINT first, UINT l
 }
 }  // namespace messages
 
+// All within WM_APP's range, which no system or control message uses; the
+// message-only window hears only its own, apart from the HostWindow's all the
+// same, so that one sent to the wrong window is never taken for another.
 static_assert(messages::allDifferent<UINT>({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose,
-                                            kHangAnswered, kForgetClosedPopups, kOpenExternally, kRecoverBrowser,
-                                            kAskNextToClose}));
-static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered},
-                                  WM_APP, kOwnerMessages - 1));
-static_assert(messages::allWithin({kForgetClosedPopups, kOpenExternally, kRecoverBrowser, kAskNextToClose},
-                                  kOwnerMessages, kLastOwnerMessage));
+                                            kHangAnswered, kPageClosed, kStepDue}));
+static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered,
+                                   kPageClosed, kStepDue},
+                                  WM_APP, 0xBFFF));
 static_assert(messages::allDifferent<UINT_PTR>({kRetryTimer, kHangTimer, kRetryPauseTimer}));
 
 }  // namespace korvalinde::win32

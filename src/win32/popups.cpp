@@ -1,9 +1,9 @@
 // Start reading at Popups::requested: where a page's new window goes, then
-// the life of a window of the program's own, from the page's request to its
-// answer and to the window closing.
+// a window of the program's own, from the page's request to its answer.
 #include "win32/popups.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -34,11 +34,12 @@ std::optional<PageArea> askedArea(ICoreWebView2NewWindowRequestedEventArgs& args
 
 }  // namespace
 
-Popups::Popups(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner, const HostWindow& main,
-               PageOpener& pages)
-    : options_(options), bridge_(bridge), owner_(owner), main_(main), pages_(pages) {}
+Popups::Popups(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner, WindowSet<HostWindow>& windows,
+               PostedStep& later, PageOpener& pages)
+    : options_(options), bridge_(bridge), owner_(owner), windows_(windows), pages_(pages), later_(later) {}
 
-void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment) {
+void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment,
+                       const HostWindow* opener) {
   CoTaskString uri;
   if (FAILED(args.get_Uri(uri.put())) || !uri.get()) {
     ignoreFailure(args.put_Handled(TRUE));  // a window for an address nobody can read: none at all
@@ -51,7 +52,7 @@ void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebV
   if (FAILED(args.get_IsUserInitiated(&userInitiated))) userInitiated = FALSE;
   const NewWindowRoute route = routeNewWindow(address, userInitiated != FALSE);
   if (route == NewWindowRoute::stay) {
-    open(args, environment);
+    open(args, environment, opener);
     return;
   }
   ignoreFailure(args.put_Handled(TRUE));  // refused: WebView2 would open its own window; nothing better to do
@@ -59,7 +60,7 @@ void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebV
   // Not the application's: the default browser gets it, from the message
   // loop (the shell may wait), and no window is made.
   externalOpens_.push_back(std::move(address));
-  if (main_.handle()) PostMessageW(main_.handle(), kOpenExternally, 0, 0);
+  later_.post();
 }
 
 void Popups::openExternally() {
@@ -71,81 +72,60 @@ void Popups::openExternally() {
 // A window of the program's own, with a browser from the same environment
 // set up like the main one; handed to the page (window.open's reference,
 // window.opener) once its scripts are in effect.
-void Popups::open(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment) {
-  Popup popup{nullptr, ComPtr<ICoreWebView2NewWindowRequestedEventArgs>{&args}, nullptr};
-  if (FAILED(args.GetDeferral(&popup.deferral)) || !popup.deferral || !environment) {
-    answer(popup, nullptr);
+void Popups::open(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment,
+                  const HostWindow* opener) {
+  requests_.push_front({nullptr, ComPtr<ICoreWebView2NewWindowRequestedEventArgs>{&args}, nullptr});
+  Request& request = requests_.front();
+  if (FAILED(args.GetDeferral(&request.deferral)) || !request.deferral || !environment) {
+    answer(request, nullptr);
     return;
   }
   WindowOptions options = options_;
   options.centre = false;  // placed by the system, like any new window
-  popup.window = std::make_unique<HostWindow>(options, bridge_, owner_, askedArea(args));
-  HostWindow& window = *popup.window;
-  popups_.push_front(std::move(popup));
-  if (!window.handle()) {
-    answer(popups_.front(), nullptr);
+  auto made = std::make_unique<HostWindow>(options, bridge_, owner_, askedArea(args));
+  if (!made->handle()) {  // a window that could not be made is no window of the program's
+    answer(request, nullptr);
     return;
   }
-  window.host().startCreating(*environment, window.handle());
+  HostWindow* const window = &windows_.addOpened(std::move(made), opener);
+  request.window = window;
+  window->host().startCreating(*environment, window->handle());
 }
 
 HostWindow* Popups::browserCreated(BrowserHost& host, HRESULT result) {
-  Popup* popup = popupOf(host);
-  if (!popup) return nullptr;
-  if (SUCCEEDED(result)) return popup->window.get();
-  // A popup whose browser cannot be made closes again; the program goes on.
-  answer(*popup, nullptr);
-  if (popup->window->handle()) PostMessageW(popup->window->handle(), WM_CLOSE, 0, 0);
+  Request* const request = requestOf(host);
+  if (!request) return nullptr;
+  HostWindow* const window = request->window;
+  if (SUCCEEDED(result)) return window;
+  // A popup whose browser cannot be made closes again, as if its page had
+  // closed it; the program goes on.
+  answer(*request, nullptr);
+  if (window->isOpen()) PostMessageW(window->handle(), kPageClosed, 0, 0);
   return nullptr;
 }
 
 void Popups::scriptsSettled(BrowserHost& host) {
-  if (Popup* popup = popupOf(host)) answer(*popup, host.webView());
+  if (Request* const request = requestOf(host)) answer(*request, host.webView());
 }
 
-Popups::Popup* Popups::popupOf(const BrowserHost& host) {
-  for (Popup& popup : popups_) {
-    if (&popup.window->host() == &host) return &popup;
+Popups::Request* Popups::requestOf(const BrowserHost& host) {
+  for (Request& request : requests_) {
+    if (request.window && &request.window->host() == &host) return &request;
   }
   return nullptr;
 }
 
 // Once: with the popup's browser, or handled without a window (the page's
 // window.open gets null). Each call refused leaves nothing better to do.
-void Popups::answer(Popup& popup, ICoreWebView2* webView) {
-  if (!popup.request) return;
-  if (webView) ignoreFailure(popup.request->put_NewWindow(webView));
-  ignoreFailure(popup.request->put_Handled(TRUE));
-  if (popup.deferral) ignoreFailure(popup.deferral->Complete());
-  popup.request.Reset();
-  popup.deferral.Reset();
-}
-
-std::vector<HostWindow*> Popups::openWindows() {
-  std::vector<HostWindow*> open;
-  for (Popup& popup : popups_) {
-    HostWindow* const window = popup.window.get();
-    if (window->handle()) open.push_back(window);
-  }
-  return open;
-}
-
-void Popups::windowDestroyed(HostWindow& window) {
-  window.host().close();
-  if (main_.handle()) PostMessageW(main_.handle(), kForgetClosedPopups, 0, 0);
-}
-
-void Popups::forgetClosed() {
-  popups_.remove_if([](const Popup& popup) { return popup.window->handle() == nullptr; });
-}
-
-void Popups::closeAll() {
-  for (Popup& popup : popups_) popup.window->destroy();
-}
-
-void Popups::clear() {
-  closeAll();
-  popups_.clear();
+// Deleted only after these calls (a list's other entries stay where they
+// are), in case the runtime answers with an event of its own inside them.
+void Popups::answer(Request& request, ICoreWebView2* webView) {
+  request.window = nullptr;  // answered: no longer the window's
+  if (webView) ignoreFailure(request.args->put_NewWindow(webView));
+  ignoreFailure(request.args->put_Handled(TRUE));
+  if (request.deferral) ignoreFailure(request.deferral->Complete());
+  request.args.Reset();
+  requests_.remove_if([](const Request& each) { return !each.args; });
 }
 
 }  // namespace korvalinde::win32

@@ -1,16 +1,14 @@
-// Bringing the browsers back after their process failed: what each kind of
-// failure means for the program, the reports of one crash counted once, and
-// the main browser started again after the browser process died, tried
-// again after a pause while the dying process still holds the profile.
+// Bringing the browser back after the browser process exited: every browser
+// of the environment went with it, so a new environment and main browser are
+// made from the same profile, tried again after a pause while the dying
+// process still holds the profile. Which failures count, and how often the
+// program recovers at all, is the set of windows' rule (core/window_set.hpp).
 #pragma once
 #include <windows.h>
 
-#include <chrono>
 #include <string_view>
 
-#include "core/recovery.hpp"
 #include "win32/host_window.hpp"
-#include "win32/webview2.hpp"
 
 namespace korvalinde::win32 {
 
@@ -20,44 +18,17 @@ struct StepFailure {
   HRESULT result;
 };
 
-// What bringing the browser back asks of the shell that made it.
-class RecoveryOwner {
- public:
-  // The browser process is gone with every browser it had: the popups close
-  // (their pages' state died with it), and so does the main window's browser.
-  virtual void closeBrowsers() = 0;
-  // A new environment, then the main browser from it, from the same profile;
-  // succeeds also when the main window closed meanwhile.
-  virtual StepFailure startBrowserAgain() = 0;
-  // The new main browser set up as the first one was, back on the application.
-  virtual void resumeMainBrowser() = 0;
+// Runs `start(context)` (a new environment, then the main browser from it;
+// a success also when `main` closed meanwhile) until it succeeds, with a
+// pause before each new try while the messages go on. A failure that no
+// pause mends, or the last one, ends the program. False when `main` closed
+// meanwhile: nothing is left to bring back.
+bool startAgain(const HostWindow& main, StepFailure (*start)(void* context), void* context);
 
- protected:
-  ~RecoveryOwner() = default;
-};
-
-class Recovery {
- public:
-  // Recovers `main`'s browser (and posts there); both outlive the recovery.
-  Recovery(HostWindow& main, RecoveryOwner& owner) : main_(main), owner_(owner) {}
-  Recovery(const Recovery&) = delete;
-  Recovery& operator=(const Recovery&) = delete;
-
-  // `window`'s browser reported a failed process; from the window's message,
-  // never from inside WebView2's event.
-  void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
-  // On kRecoverBrowser, which a browser process exit posts to the main window.
-  void recoverBrowser();
-
- private:
-  void countFailure(const HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
-  void browserProcessExited(HostWindow& window);
-  bool pauseWhileOpen(std::chrono::milliseconds pause);
-
-  HostWindow& main_;
-  RecoveryOwner& owner_;
-  RecoveryLimit limit_;
-  bool posted_ = false;  // a kRecoverBrowser is on its way
-};
+template <typename Start>
+bool startAgain(const HostWindow& main, Start& start) {
+  return startAgain(
+      main, [](void* context) { return (*static_cast<Start*>(context))(); }, &start);
+}
 
 }  // namespace korvalinde::win32

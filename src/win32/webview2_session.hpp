@@ -1,6 +1,8 @@
 // The program's windows on WebView2: the one environment every browser is
-// created from and the main window, made and run in shell.cpp; the windows
-// pages open are in popups.cpp, bringing the browser back after a crash in
+// created from, the main window's browser, the scripts and the bridge every
+// browser gets, and the set of windows (core/window_set.hpp) that says what
+// each window's closing and crashes mean. The windows pages open are made in
+// popups.cpp, the browser started again after its process exited in
 // recovery.cpp.
 #pragma once
 #include <windows.h>
@@ -11,21 +13,25 @@
 #include <vector>
 
 #include "core/bridge.hpp"
-#include "core/closing.hpp"
 #include "core/opener.hpp"
 #include "core/shell.hpp"
+#include "core/window_set.hpp"
 #include "win32/com.hpp"
 #include "win32/host_window.hpp"
 #include "win32/popups.hpp"
+#include "win32/posted_step.hpp"
 #include "win32/recovery.hpp"
 #include "win32/webview2.hpp"
 
 namespace korvalinde::win32 {
 
-class WebView2Session final : public Session, private HostWindowOwner, private RecoveryOwner {
+class WebView2Session final : public Session,
+                              private HostWindowOwner,
+                              private WindowSetShell,
+                              private PostedStep::Owner {
  public:
   WebView2Session(const WindowOptions& options, PageOpener& pages);
-  ~WebView2Session() override { destroy(); }
+  ~WebView2Session() override;
   WebView2Session(const WebView2Session&) = delete;
   WebView2Session& operator=(const WebView2Session&) = delete;
 
@@ -43,19 +49,24 @@ class WebView2Session final : public Session, private HostWindowOwner, private R
   HRESULT createMainBrowser();
   void setUpBrowser(HostWindow& window);
   void waitForScripts();
+  StepFailure startBrowserAgain();
 
+  // The windows' events, handed on to the set of windows or the popups.
   void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
   void browserCreated(BrowserHost& host, HRESULT result) override;
   void scriptsSettled(BrowserHost& host) override;
-  void closeRequested(HostWindow& window) override;
-  static void askToClose(HostWindow* window);
+  void userClosed(HostWindow& window) override;
+  void pageClosed(HostWindow& window) override;
   void windowDestroyed(HostWindow& window) override;
   void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
-  void ownerMessage(HostWindow& window, UINT message) override;
+  void browserProcessExited(HostWindow& window) override;
 
-  void closeBrowsers() override;
-  StepFailure startBrowserAgain() override;
-  void resumeMainBrowser() override;
+  // What the set of windows asks of the shell, and the posted step that
+  // serves the set and the popups.
+  void goOnLater() override;
+  void quit() override;
+  void recoveriesRanOut(long code) override;
+  void goOn() override;
 
   const WindowOptions options_;
   Bridge bridge_;
@@ -63,11 +74,11 @@ class WebView2Session final : public Session, private HostWindowOwner, private R
   std::vector<std::string> scripts_;  // every document-creation script, in order, for each new browser
   std::string address_;               // where the main window was sent
   ComPtr<ICoreWebView2Environment> environment_;
-  HostWindow main_;
+  PostedStep later_{*this};  // the set's goOn() and the popups' openExternally()
+  WindowSet<HostWindow> windows_{*this};
+  HostWindow& main_;
   std::optional<HRESULT> mainCreation_;  // once the main browser's creation ended
-  Popups popups_;                        // closed before the main window
-  Recovery recovery_;
-  CloseRound<HostWindow> closing_;
+  Popups popups_;
 };
 
 }  // namespace korvalinde::win32

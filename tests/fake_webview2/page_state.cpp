@@ -114,7 +114,9 @@ void hang(Object* webView) {
 }
 
 void pageReloaded(Object* webView) {
-  if (pages()[webView->view].hung) answerAgain(webView);
+  Page& page = pages()[webView->view];
+  page.guard.clear();
+  if (page.hung) answerAgain(webView);
 }
 
 void answerAgain(Object* webView) {

@@ -1,5 +1,7 @@
 // What the page itself does that changes how the runtime answers: a
-// beforeunload guard, and a renderer that stops answering.
+// beforeunload guard, and a renderer that stops answering. A crashed frame's
+// renderer changes neither: the frame shows an error page and the main frame
+// runs on (concepts: process-related events).
 //
 // A navigation runs the page's beforeunload before NavigationStarting is
 // raised (WebView2Feedback #635): with a guard, the runtime shows its own
@@ -35,7 +37,9 @@ void setGuard(Object* webView, const std::string& answer);  // none, leave, stay
 void answerDialog(Object* webView, const std::string& answer);
 void hang(Object* webView);
 void answerAgain(Object* webView);
-// Reload: a hung page is taken to answer again (not documented either way).
+// Reload: a new document, so the guard the page set (over what the user
+// typed) is gone; a hung page is taken to answer again (not documented
+// either way).
 void pageReloaded(Object* webView);
 
 }  // namespace fake

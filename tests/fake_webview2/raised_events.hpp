@@ -14,7 +14,8 @@
 //                                                  content is impacted" gets a report
 //                                                  (concepts: process-related events); kind 0
 //                                                  (the browser process exited) on every open
-//                                                  browser
+//                                                  browser; kind 3 (a frame's renderer) leaves
+//                                                  the page as it is (page_state.hpp)
 //   dpiChanged <view> <dpi> <left> <top> <right> <bottom>
 //                                                  WM_DPICHANGED with that suggested rectangle to
 //                                                  the browser's window, as Windows sends it when

@@ -197,10 +197,10 @@ class BrowserEvents(WineTestCase):
         self.started(run)
         self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup")
         run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="a popup")
-        # A renderer serving the main page and a frame of the popup exited:
-        # both pages reload, and the two reports count as one failure.
+        # A renderer serving the main page and the popup's page exited: both
+        # pages reload, and the two reports count as one failure.
         self.raiseEvent(run, "processFailed 1 1")
-        self.raiseEvent(run, "processFailed 2 3")
+        self.raiseEvent(run, "processFailed 2 1")
         waitFor(lambda: len(named(run.fake(), "Reload")) == 2, 30, "two reloads")
         # The browser process exited: every browser reports it, one recovery.
         self.raiseEvent(run, "processFailed 1 0")
@@ -346,6 +346,27 @@ class BrowserEvents(WineTestCase):
         self.closeMain(run)
         self.assertCleanEnd(run)
 
+    def test_a_page_closing_its_window_does_not_end_the_users_close(self):
+        # window.close() raises WindowCloseRequested, the close button never
+        # does (F1579): the page's close is not the user's. The user closes
+        # the main window; the newer popup's page asks whether to leave, and
+        # meanwhile the other popup's page closes its window.
+        run = self.started(self.begin("page_closes_meanwhile"))
+        for page in ("draft", "report"):
+            self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/{page}")
+        waitFor(lambda: len(named(run.fake(), "newWindowSettled")) == 2, 30, "two popups")
+        self.raiseNow(run, "guard 3 ask")
+        self.closeMain(run)
+        self.waitForCall(run, "beforeunloadDialog", 3)
+        self.raiseEvent(run, "closeRequest 2")
+        self.waitForCall(run, "Close", 2)
+        # The user leaves the page: the round goes on to the main window.
+        self.raiseEvent(run, "answer 3 leave")
+        log = self.assertCleanEnd(run)
+        self.assertEqual([e["view"] for e in named(log, "Close")], [2, 3, 1])
+        self.assertEqual(self.blankNavigations(log, 2), [], "the page that closed its window was asked")
+        self.assertEqual(len(self.blankNavigations(log, 1)), 1)
+
     # ---- a page that stops answering (learn.microsoft.com, concepts:
     # process-related events: RENDER_PROCESS_UNRESPONSIVE is raised again
     # and again until the page answers) --------------------------------------
@@ -437,11 +458,35 @@ class BrowserEvents(WineTestCase):
             waitFor(lambda: len(named(run.fake(), "Reload")) == 3 * burst, 30, f"burst {burst} reloaded")
             self.assertIsNone(run.process.poll(), f"ended after burst {burst}")
         self.assertEqual([e["view"] for e in named(run.fake(), "Reload")], [1, 2, 3] * 3)
-        # A crashed frame is the application's to mend, and counts: the
-        # fourth failure within the minute.
-        self.raiseEvent(run, "processFailed 1 3")
+        # The fourth failure within the minute.
+        self.raiseEvent(run, "processFailed 1 1")
         self.assertCleanEnd(run, status=1)
-        self.assertEqual([l for l in run.programLines() if "failed" in l], ["Browser process failed with 00000003"])
+        self.assertEqual([l for l in run.programLines() if "failed" in l], ["Browser process failed with 00000001"])
+
+    def test_a_crashed_frame_leaves_the_page_as_it_is(self):
+        # FRAME_RENDER_PROCESS_EXITED: "the main frame is not impacted", the
+        # frame's content "is replaced with an error page"; Reload is for the
+        # main frame's crash ("Frame renderer crashes"). The page guards what
+        # the user typed in it; a frame keeps crashing, more often than the
+        # program recovers from crashes.
+        run = self.started(self.begin("frame_crashes"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="a popup")
+        self.raiseNow(run, "guard 1 stay")
+        for _ in range(4):
+            self.raiseEvent(run, "processFailed 1,2 3")
+        self.raiseNow(run, "processFailed 1 3")
+        self.assertStillRunning(run)
+        self.assertEqual(named(run.fake(), "Reload"), [])
+        # Closing still asks the page: what the user typed is there.
+        self.closeMain(run)
+        self.waitForCall(run, "beforeunloadDialog", 1)
+        self.assertStillRunning(run)
+        self.raiseNow(run, "guard 1 leave")
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual(named(log, "Reload"), [])
+        self.assertEqual([l for l in run.programLines() if "failed" in l], [])
 
     def test_browser_comes_back_once_the_old_one_lets_go_of_the_profile(self):
         # The old browser's resources are released only when it says so, in
