@@ -1,7 +1,7 @@
-// The program's fixed values that a user, a page, a test or the other shell
-// can see: names, sizes, texts, limits and periods. A value only one function
-// uses and nothing outside sees (a buffer size, a GTK signal name) stays
-// beside that function.
+// The program's fixed values that a user, a page, a test or both shells see:
+// names, sizes, texts, limits and periods. A shell's own mechanics (an
+// engine's switch, a lock file's name, a resource id) stay with that shell,
+// beside the code that uses them.
 #pragma once
 #include <array>
 #include <chrono>
@@ -22,10 +22,9 @@ inline constexpr std::string_view kOpenExternalName = "klOpenExternal";
 // WebKitGTK: the script message handler the bridge posts its messages to.
 inline constexpr std::string_view kBridgeMessageHandler = "korvalinde";
 
-// The main window: outer size in pixels and the executable's icon resource.
+// The main window: outer size in pixels.
 inline constexpr unsigned kWindowWidth = 1320;
 inline constexpr unsigned kWindowHeight = 860;
-inline constexpr unsigned kWindowIconId = 1;
 // The smallest width and height of a page's area that window.open may ask for.
 inline constexpr unsigned kPopupMinimumSide = 100;
 // CSS pixels are 1/96 inch: a window at this DPI shows them one to one.
@@ -48,8 +47,6 @@ inline constexpr int kNoDisplayStatus = 1;
 // Linux: another process of the program has the profile and no session bus
 // could tell it to come forward.
 inline constexpr std::string_view kProfileInUseText = "Korvalinde draait al met dit profiel: ";
-// Linux: the lock file in the profile folder held by the process using it.
-inline constexpr std::string_view kProfileLockName = "korvalinde.lock";
 
 // Linux: the user's answers to the pages' permission requests, in the
 // profile folder; the dialog's caption and buttons.
@@ -89,14 +86,6 @@ inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
 inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
 inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
 inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
-
-// Linux: WebKitGTK's switch for its DMA-BUF renderer, and where GPU render
-// nodes appear (/dev/dri/renderD128 and up).
-inline constexpr std::string_view kDmabufRendererSwitch = "WEBKIT_DISABLE_DMABUF_RENDERER";
-inline constexpr std::string_view kRenderNodeFolder = "/dev/dri";
-inline constexpr std::string_view kRenderNodePrefix = "renderD";
-// Linux: the accessibility bridge's own switch; set to 1, GTK leaves the bridge out.
-inline constexpr std::string_view kAccessibilityBridgeSwitch = "NO_AT_BRIDGE";
 
 // A page that stops answering: after the user chose to wait, the question
 // comes back only if the page is still hung this much later. WebView2

@@ -12,6 +12,8 @@ namespace korvalinde::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
+// The executable's icon, as resources/korvalinde.rc.in numbers it.
+constexpr unsigned kWindowIconId = 1;
 
 UINT milliseconds(HangWatch::Clock::duration duration) {
   return static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) + 1;
