@@ -95,7 +95,7 @@ inline constexpr std::chrono::seconds kHangWaitPeriod{20};
 inline constexpr std::chrono::seconds kUnresponsiveRepeatGuess{15};
 inline constexpr std::string_view kHangQuestion = "De toepassing reageert niet.";
 inline constexpr std::string_view kHangDetail =
-    "U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had opgeslagen, "
+    "Je kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat je nog niet had opgeslagen, "
     "gaat dan verloren.";
 inline constexpr std::string_view kHangWaitButton = "Wachten";
 inline constexpr std::string_view kHangReloadButton = "Opnieuw laden";
