@@ -177,13 +177,13 @@ void WebViewWindow::responsivenessChanged() {
     hangBar_.hide();
     return;
   }
-  if (hang_.unresponsive(HangWatch::Clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
+  if (hang_.unresponsive(std::chrono::steady_clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
 }
 
 void WebViewWindow::hangAnswered(int response) {
   hangBar_.hide();
   if (response == kWait) {
-    hang_.wait(HangWatch::Clock::now());
+    hang_.wait(std::chrono::steady_clock::now());
     waitOver_.reset(g_timeout_add_seconds(static_cast<guint>(kHangWaitPeriod.count()), onWaitOver, this));
     return;
   }
