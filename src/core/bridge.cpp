@@ -55,8 +55,11 @@ Bridge::Answer rejected(std::uint64_t id, std::string_view error) { return {id, 
 
 }  // namespace
 
-Bridge::Bridge(std::string channelExpression)
-    : channelExpression_(std::move(channelExpression)), token_(newToken()), relaySecret_(newToken()) {}
+Bridge::Bridge(std::string channelExpression, Clock clock)
+    : channelExpression_(std::move(channelExpression)),
+      clock_(std::move(clock)),
+      token_(newToken()),
+      relaySecret_(newToken()) {}
 
 std::string Bridge::bind(std::string_view name, StringFunction function) {
   if (const auto bound = findFunction(name)) {
@@ -113,8 +116,7 @@ StringFunction* Bridge::findFunction(std::string_view name) {
 }
 
 bool Bridge::inputUnused() const {
-  return unusedInput_ &&
-         std::chrono::steady_clock::now() - *unusedInput_ <= std::chrono::milliseconds(kUserActivationMilliseconds);
+  return unusedInput_ && clock_() - *unusedInput_ < std::chrono::milliseconds(kUserActivationMilliseconds);
 }
 
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {

@@ -41,9 +41,11 @@ after(async () => {
 // A page with the bind script in every document; each message the native
 // side gets is answered as the native side would, refused when `refuse` says so.
 // `messages` holds each call with its message's token; `sent` each message's text.
+// `first` is a script that runs in each document before the bind script.
 async function onPage(fixture, fn, {
   refuse = () => null,
   answer = (calls) => JSON.stringify(calls.map((call) => [call.id, refuse(call)])),
+  first = '',
 } = {}) {
   const context = await browser.newContext();
   const messages = [];
@@ -56,7 +58,7 @@ async function onPage(fixture, fn, {
     messages.push(...calls);
     return answer(calls, sent.length - 1);
   });
-  await context.addInitScript({ content: bindScript });
+  await context.addInitScript({ content: first + bindScript });
   page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -122,6 +124,27 @@ test('a second call in the same click has the same activation; the next click a 
     assert.ok(third > first);
     assert.equal(new Set(messages.map((m) => m.document)).size, 1);
   }));
+
+// The page's clock, performance.now, turned by hand; the bridge takes it
+// before any script of the page's could replace it, and so takes this one.
+const handTurnedClock = 'window.__nowMs = 1000; performance.now = function () { return window.__nowMs; };';
+
+// The native side's rule too: an activation counts for less than 5 s
+// (kUserActivationMilliseconds) after the user's click.
+test('a click is the calls\' activation until 5 s have passed', async (t) => {
+  for (const [after, counts] of [[4999, true], [5000, false], [5001, false]]) {
+    await t.test(`${after} ms after`, () => onPage('bridge.html', async ({ page, messages }) => {
+      await page.mouse.click(700, 10);  // nothing there calls
+      await page.evaluate((after) => {
+        window.__nowMs += after;
+        klOpenExternal('https://example.org/later');
+      }, after);
+      await until(() => messages.length > 0);
+      if (counts) assert.ok(Number.isInteger(messages[0].activation) && messages[0].activation > 0);
+      else assert.equal(messages[0].activation, null);
+    }, { first: handTurnedClock }));
+  }
+});
 
 test('a refusal reaches the frame as a rejection, and a forged relay is ignored', () =>
   onPage('bridge.html', async ({ page, messages }) => {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core/constants.hpp"
+#include "manual_clock.hpp"
 
 namespace korvalinde {
 namespace {
@@ -34,7 +35,8 @@ class BridgeTest : public ::testing::Test {
     return json{{"token", token}, {"calls", json::array({call})}}.dump();
   }
 
-  Bridge bridge{"function (receive) { return post; }"};
+  ManualClock clock;
+  Bridge bridge{"function (receive) { return post; }", clock.function()};
   std::string bindScript;
   std::string token;
   std::vector<std::string> calls;
@@ -191,7 +193,7 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     } else {
       call["origin"] = step.origin.empty() ? step.sender : step.origin;
     }
-    bridge.userInput(std::chrono::steady_clock::now());  // what the page reports is what is tried here
+    bridge.userInput(clock.now);  // what the page reports is what is tried here
     const std::size_t before = calls.size();
     EXPECT_EQ(bridge.handle(m.dump(), step.sender),
               (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
@@ -206,7 +208,7 @@ TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
   const auto call = [&](const std::string& document, std::uint64_t activation) {
     json m = json::parse(message(++id, {"https://e.org/x"}));
     m["calls"][0].update({{"frame", true}, {"activation", activation}, {"document", document}});
-    bridge.userInput(std::chrono::steady_clock::now());
+    bridge.userInput(clock.now);
     return !bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value();
   };
   const struct {
@@ -232,7 +234,7 @@ TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
 // shell saw decides: one click or key press lets one such call through.
 TEST_F(BridgeTest, OneUserInputLetsOneCallThroughWhateverThePageReports) {
   using std::chrono::milliseconds;
-  const auto now = [] { return std::chrono::steady_clock::now(); };
+  const auto now = [this] { return clock.now; };
   const std::string foreign = "https://ads.example.net/";
   std::uint64_t id = 0;
   const auto call = [&](const std::string& sender, bool frame, std::uint64_t activation, const std::string& document) {
@@ -265,6 +267,26 @@ TEST_F(BridgeTest, OneUserInputLetsOneCallThroughWhateverThePageReports) {
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_FALSE(answers[0].error.has_value());
   EXPECT_TRUE(answers[1].error.has_value());
+}
+
+// The user's input lets a call through for less than the activation period,
+// on the native side as in the page's bridge script.
+TEST_F(BridgeTest, AUserInputCountsUntilTheActivationPeriodIsOver) {
+  using std::chrono::milliseconds;
+  const milliseconds period{kUserActivationMilliseconds};
+  const struct {
+    milliseconds after;
+    bool honoured;
+  } cases[] = {{period - milliseconds{1}, true}, {period, false}, {period + milliseconds{1}, false}};
+  std::uint64_t id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after.count());
+    bridge.userInput(clock.now);
+    clock.now += c.after;
+    json m = json::parse(message(++id, {"https://e.org/x"}));
+    m["calls"][0].update({{"frame", true}, {"activation", id}, {"document", "frame"}});
+    EXPECT_EQ(!bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value(), c.honoured);
+  }
 }
 
 // What the page's bridge script reads: JSON it can parse whatever bytes an
