@@ -72,8 +72,6 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
   replaceAll(script, "@TOKEN@", jsonString(token_));
   replaceAll(script, "@RELAY@", jsonString(relaySecret_));
   replaceAll(script, "@CHANNEL@", channelExpression_);
-  replaceAll(script, "@MAXBYTES@", std::to_string(kMaxBridgeMessageBytes));
-  replaceAll(script, "@ACTIVATIONMS@", std::to_string(kUserActivationMilliseconds));
   return script;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/config.hpp"
+#include "core/page_values.hpp"  // kMaxBridgeMessageBytes, kUserActivationMilliseconds, kRetryAddress
 
 namespace korvalinde {
 
@@ -82,10 +83,9 @@ inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
 
 // The application could not be reached: the first retry comes after this
 // delay, each further one after twice the last, up to the longest; the
-// offline page's button goes to the retry address, which the shells catch.
+// offline page's button goes to kRetryAddress.
 inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
 inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
-inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
 
 // A page that stops answering: after the user chose to wait, the question
 // comes back only if the page is still hung this much later. WebView2
@@ -109,12 +109,6 @@ inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
 inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
 inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
 
-// Bridge between page and native side: messages beyond this size are refused.
-inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
-// How long after the user's key press or click a document other than the
-// application's may call the bridge (as long as browsers let a page open a
-// window after a click).
-inline constexpr unsigned kUserActivationMilliseconds = 5000;
 // How many documents' used activations the bridge remembers; an older one
 // might use its last activation once more.
 inline constexpr std::size_t kTrackedCallingDocuments = 64;
