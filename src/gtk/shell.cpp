@@ -91,7 +91,7 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
     GtkWindow* window = main_->window();
     placeMainWindow(window, options.width, options.height, options.centre);
     ignoreXErrors_.emplace(gtk_widget_get_display(GTK_WIDGET(window)));
-    reconnection_ = std::make_unique<ConnectionWatch>(*main_);
+    reconnection_ = std::make_unique<ReconnectionWatch>(*main_);
     gtk_window_set_application(window, instance_.application());
     activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
@@ -304,7 +304,7 @@ class WebKitSession final : public Session, private WebViewWindowOwner {
   bool shown_ = false;
   std::unique_ptr<WebViewWindow> main_;
   std::list<std::unique_ptr<WebViewWindow>> popups_;  // destroyed before the main window
-  std::unique_ptr<ConnectionWatch> reconnection_;     // of the main window; destroyed before it
+  std::unique_ptr<ReconnectionWatch> reconnection_;   // of the main window; destroyed before it
   CloseRound<WebViewWindow> closing_;
   SourceId askNext_;
   Downloads downloads_;
