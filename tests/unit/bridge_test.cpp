@@ -55,24 +55,23 @@ TEST_F(BridgeTest, RunsTheFunctionAndResolvesWithNull) {
   EXPECT_EQ(calls, std::vector<std::string>{"https://e.org/x"});
 }
 
+// A refusal's text is ours where the bridge words it; where the JSON library
+// refused the arguments, its words are its own.
 TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
+  const std::optional<std::string> library;  // refused, whatever the library says
   const struct {
     const char* label;
     std::string message;
-    std::string error;  // prefix of the rejection text
+    std::optional<std::string> error;  // the rejection's text
   } cases[] = {
       {"no argument", message(1, json::array()), "function arguments mismatch"},
       {"two arguments", message(2, {"https://a.b", "https://c.d"}), "function arguments mismatch"},
-      {"a number", message(3, {42}), "[json.exception.type_error.302] type must be string, but is number"},
-      {"an object", message(4, {{{"href", "https://a.b"}}}),
-       "[json.exception.type_error.302] type must be string, but is object"},
-      {"null", message(5, {nullptr}), "[json.exception.type_error.302] type must be string, but is null"},
+      {"a number", message(3, {42}), library},
+      {"an object", message(4, {{{"href", "https://a.b"}}}), library},
+      {"null", message(5, {nullptr}), library},
       {"unknown function", message(6, {"x"}, "klOther"), "function not found"},
-      {"lone surrogate", withToken({{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}}),
-       "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing value - invalid "
-       "string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
-      {"args not JSON", withToken({{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}}),
-       "[json.exception.parse_error.101]"},
+      {"lone surrogate", withToken({{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}}), library},
+      {"args not JSON", withToken({{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}}), library},
       // Read only up to the NUL, this would be ["x"].
       {"args with a NUL and more after the JSON",
        withToken({{"id", 11}, {"name", "klOpenExternal"}, {"args", std::string{"[\"x\"]\0]", 7}}}),
@@ -84,9 +83,13 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
     const auto answers = bridge.handle(c.message, kApplicationAddress);
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0].error.has_value());
-    EXPECT_EQ(answers[0].error->rfind(c.error, 0), 0u) << *answers[0].error;
+    if (c.error) {
+      EXPECT_EQ(*answers[0].error, *c.error);
+    } else {
+      EXPECT_FALSE(answers[0].error->empty());
+    }
+    EXPECT_TRUE(calls.empty()) << "the function ran";
   }
-  EXPECT_TRUE(calls.empty());
 }
 
 // Calls made while a message was on its way arrive together; each gets its
