@@ -186,7 +186,8 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
   std::uint64_t id = 100;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.label);
-    json m = json::parse(message(++id, {"https://e.org/" + std::to_string(id)}));
+    ++id;
+    json m = json::parse(message(id, {"https://e.org/" + std::to_string(id)}));
     json& call = m["calls"][0];
     call["frame"] = step.frame;
     call["activation"] = step.activation ? json(*step.activation) : json(nullptr);
