@@ -1,14 +1,20 @@
 include("${CMAKE_CURRENT_LIST_DIR}/CommentLines.cmake")
+include("${FILL}")
 
 file(READ "${IN}" _text)
 if(IN MATCHES "\\.js$")
   # A page script ships without its comment lines, indentation and blank
   # lines: the same script, a third smaller (the program carries it on every
-  # platform, and every byte of Korvalinde.exe counts). The shipped text is
-  # also written beside the source, for the tests that compare what the
-  # program hands the browser.
+  # platform, and every byte of Korvalinde.exe counts).
   strip_comment_lines(_text "${_text}" "//[^\n]*")
-  string(REPLACE "@APPORIGIN@" "\"${APP_ORIGIN}\"" _text "${_text}")
+endif()
+# Filled in once the comments are gone: a value such as an origin holds "//".
+foreach(_name IN LISTS FILL_NAMES)
+  string(REPLACE "@${_name}@" "${FILL_${_name}}" _text "${_text}")
+endforeach()
+if(IN MATCHES "\\.js$")
+  # The shipped script, also beside the source: the tests load what the
+  # program hands the browser.
   string(REGEX REPLACE "\\.cpp$" ".js" _shipped "${OUT}")
   file(WRITE "${_shipped}.tmp" "${_text}")
   file(COPY_FILE "${_shipped}.tmp" "${_shipped}" ONLY_IF_DIFFERENT)

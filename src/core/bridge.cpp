@@ -55,8 +55,11 @@ Bridge::Answer rejected(std::uint64_t id, std::string_view error) { return {id, 
 
 }  // namespace
 
-Bridge::Bridge(std::string channelExpression)
-    : channelExpression_(std::move(channelExpression)), token_(newToken()), relaySecret_(newToken()) {}
+Bridge::Bridge(std::string channelExpression, Clock clock)
+    : channelExpression_(std::move(channelExpression)),
+      clock_(std::move(clock)),
+      token_(newToken()),
+      relaySecret_(newToken()) {}
 
 std::string Bridge::bind(std::string_view name, StringFunction function) {
   if (const auto bound = findFunction(name)) {
@@ -69,8 +72,6 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
   replaceAll(script, "@TOKEN@", jsonString(token_));
   replaceAll(script, "@RELAY@", jsonString(relaySecret_));
   replaceAll(script, "@CHANNEL@", channelExpression_);
-  replaceAll(script, "@MAXBYTES@", std::to_string(kMaxBridgeMessageBytes));
-  replaceAll(script, "@ACTIVATIONMS@", std::to_string(kUserActivationMilliseconds));
   return script;
 }
 
@@ -113,8 +114,7 @@ StringFunction* Bridge::findFunction(std::string_view name) {
 }
 
 bool Bridge::inputUnused() const {
-  return unusedInput_ &&
-         std::chrono::steady_clock::now() - *unusedInput_ <= std::chrono::milliseconds(kUserActivationMilliseconds);
+  return unusedInput_ && clock_() - *unusedInput_ < std::chrono::milliseconds(kUserActivationMilliseconds);
 }
 
 bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {

@@ -41,6 +41,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/clock.hpp"
 #include "core/shell.hpp"
 
 namespace korvalinde {
@@ -50,8 +51,8 @@ class Bridge {
   // `channelExpression` is a JavaScript expression, evaluated at document
   // start in the top-level document, that yields a function taking the
   // function that receives the answers' text and returning the function that
-  // sends a message string.
-  explicit Bridge(std::string channelExpression);
+  // sends a message string. `clock` says how long ago the user's input was.
+  explicit Bridge(std::string channelExpression, Clock clock = std::chrono::steady_clock::now);
 
   // Registers `function` and returns the script that defines it in a document.
   std::string bind(std::string_view name, StringFunction function);
@@ -79,8 +80,10 @@ class Bridge {
   };
 
   // The user clicked, touched or pressed a key in a window of the program at
-  // `at`, as the shell saw it (not as a page says).
-  void userInput(std::chrono::steady_clock::time_point at) { unusedInput_ = at; }
+  // `at`, as the shell saw it (not as a page says). It lets a call through
+  // for less than kUserActivationMilliseconds: at that age it no longer
+  // does, as the page's bridge script also has it.
+  void userInput(SteadyTime at) { unusedInput_ = at; }
 
   // Runs the call if its sender may make it. `topLevelAddress` is what the
   // engine reports as the address of the top-level document that posted the
@@ -108,13 +111,14 @@ class Bridge {
   StringFunction* findFunction(std::string_view name);
 
   std::string channelExpression_;
+  Clock clock_;
   std::string token_;
   std::string relaySecret_;  // between a frame's bridge script and its top-level document's
   // The last activation used by each of the documents that called most
   // recently, the latest last.
   std::vector<std::pair<std::string, std::uint64_t>> usedActivations_;
   // The user's last press, until a call takes it.
-  std::optional<std::chrono::steady_clock::time_point> unusedInput_;
+  std::optional<SteadyTime> unusedInput_;
   // A program binds a handful of functions: a list is all the lookup needs.
   std::vector<std::pair<std::string, StringFunction>> functions_;
 };

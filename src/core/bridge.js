@@ -185,6 +185,7 @@
     ['keydown', 'mousedown', 'pointerdown', 'pointerup', 'touchend'].forEach(function (type) {
       window.addEventListener(type, countActivation, true);
     });
+    // Less than activationMs ago, as the native side counts the user's input.
     return function () {
       return activations > 0 && now() - lastInput < activationMs && engineSaysActive() ? activations : null;
     };

@@ -1,7 +1,7 @@
-// The program's fixed values that a user, a page, a test or the other shell
-// can see: names, sizes, texts, limits and periods. A value only one function
-// uses and nothing outside sees (a buffer size, a GTK signal name) stays
-// beside that function.
+// The program's fixed values that a user, a page, a test or both shells see:
+// names, sizes, texts, limits and periods. A shell's own mechanics (an
+// engine's switch, a lock file's name, a resource id) stay with that shell,
+// beside the code that uses them.
 #pragma once
 #include <array>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/config.hpp"
+#include "core/page_values.hpp"  // kMaxBridgeMessageBytes, kUserActivationMilliseconds, kRetryAddress
 
 namespace korvalinde {
 
@@ -22,10 +23,9 @@ inline constexpr std::string_view kOpenExternalName = "klOpenExternal";
 // WebKitGTK: the script message handler the bridge posts its messages to.
 inline constexpr std::string_view kBridgeMessageHandler = "korvalinde";
 
-// The main window: outer size in pixels and the executable's icon resource.
+// The main window: outer size in pixels.
 inline constexpr unsigned kWindowWidth = 1320;
 inline constexpr unsigned kWindowHeight = 860;
-inline constexpr unsigned kWindowIconId = 1;
 // The smallest width and height of a page's area that window.open may ask for.
 inline constexpr unsigned kPopupMinimumSide = 100;
 // A window a page opened sits this many pixels right of and below its opener.
@@ -52,8 +52,6 @@ inline constexpr int kNoDisplayStatus = 1;
 // Linux: another process of the program has the profile and no session bus
 // could tell it to come forward.
 inline constexpr std::string_view kProfileInUseText = "Korvalinde draait al met dit profiel: ";
-// Linux: the lock file in the profile folder held by the process using it.
-inline constexpr std::string_view kProfileLockName = "korvalinde.lock";
 
 // Linux: the user's answers to the pages' permission requests, in the
 // profile folder; the dialog's caption and buttons.
@@ -89,18 +87,9 @@ inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
 
 // The application could not be reached: the first retry comes after this
 // delay, each further one after twice the last, up to the longest; the
-// offline page's button goes to the retry address, which the shells catch.
+// offline page's button goes to kRetryAddress.
 inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
 inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
-inline constexpr std::string_view kRetryAddress = "korvalinde:retry";
-
-// Linux: WebKitGTK's switch for its DMA-BUF renderer, and where GPU render
-// nodes appear (/dev/dri/renderD128 and up).
-inline constexpr std::string_view kDmabufRendererSwitch = "WEBKIT_DISABLE_DMABUF_RENDERER";
-inline constexpr std::string_view kRenderNodeFolder = "/dev/dri";
-inline constexpr std::string_view kRenderNodePrefix = "renderD";
-// Linux: the accessibility bridge's own switch; set to 1, GTK leaves the bridge out.
-inline constexpr std::string_view kAccessibilityBridgeSwitch = "NO_AT_BRIDGE";
 
 // A page that stops answering: after the user chose to wait, the question
 // comes back only if the page is still hung this much later. WebView2
@@ -110,7 +99,7 @@ inline constexpr std::chrono::seconds kHangWaitPeriod{20};
 inline constexpr std::chrono::seconds kUnresponsiveRepeatGuess{15};
 inline constexpr std::string_view kHangQuestion = "De toepassing reageert niet.";
 inline constexpr std::string_view kHangDetail =
-    "U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had opgeslagen, "
+    "Je kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat je nog niet had opgeslagen, "
     "gaat dan verloren.";
 inline constexpr std::string_view kHangWaitButton = "Wachten";
 inline constexpr std::string_view kHangReloadButton = "Opnieuw laden";
@@ -124,12 +113,6 @@ inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
 inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
 inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
 
-// Bridge between page and native side: messages beyond this size are refused.
-inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
-// How long after the user's key press or click a document other than the
-// application's may call the bridge (as long as browsers let a page open a
-// window after a click).
-inline constexpr unsigned kUserActivationMilliseconds = 5000;
 // How many documents' used activations the bridge remembers; an older one
 // might use its last activation once more.
 inline constexpr std::size_t kTrackedCallingDocuments = 64;

@@ -8,18 +8,17 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/clock.hpp"
 #include "core/constants.hpp"
 
 namespace korvalinde {
 
 class HangWatch {
  public:
-  using Clock = std::chrono::steady_clock;
-
   // The engine reports the page hung at `at`: true when the question is to
   // be shown now (it is not already, and the user did not choose to wait a
   // short while ago).
-  bool unresponsive(Clock::time_point at) {
+  bool unresponsive(SteadyTime at) {
     // The longest gap of this hang: a report the system held back can come
     // right before the next one, and that short gap is not the engine's pace.
     if (reported_) interval_ = std::max(interval_, at - last_);
@@ -30,7 +29,7 @@ class HangWatch {
     return true;
   }
   // The user chose to wait: asked again only if the page is still hung a while later.
-  void wait(Clock::time_point at) {
+  void wait(SteadyTime at) {
     asking_ = false;
     waitUntil_ = at + kHangWaitPeriod;
   }
@@ -42,19 +41,19 @@ class HangWatch {
   // Where reports repeat while the page is hung: the page answers again
   // once none came for twice as long as the engine waits between two of
   // them (a busy system, one cause of a hang, also delays the reports).
-  Clock::duration repeatsWithin() const {
-    const Clock::duration interval =
-        interval_ > Clock::duration::zero() ? interval_ : Clock::duration{kUnresponsiveRepeatGuess};
+  SteadyDuration repeatsWithin() const {
+    const SteadyDuration interval =
+        interval_ > SteadyDuration::zero() ? interval_ : SteadyDuration{kUnresponsiveRepeatGuess};
     return 2 * interval;
   }
-  bool reportsStopped(Clock::time_point at) const { return reported_ && at - last_ > repeatsWithin(); }
+  bool reportsStopped(SteadyTime at) const { return reported_ && at - last_ > repeatsWithin(); }
 
  private:
   bool reported_ = false;
   bool asking_ = false;
-  Clock::time_point last_{};
-  Clock::duration interval_ = Clock::duration::zero();  // the longest between two reports
-  Clock::time_point waitUntil_{};
+  SteadyTime last_{};
+  SteadyDuration interval_ = SteadyDuration::zero();  // the longest between two reports
+  SteadyTime waitUntil_{};
 };
 
 }  // namespace korvalinde

@@ -4,7 +4,7 @@
 
 namespace korvalinde {
 
-RateLimit::RateLimit(std::size_t most, std::chrono::steady_clock::duration period, Clock clock)
+RateLimit::RateLimit(std::size_t most, SteadyDuration period, Clock clock)
     : clock_(std::move(clock)), period_(period), most_(most) {
   recent_.reserve(most);
 }

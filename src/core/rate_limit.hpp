@@ -3,18 +3,15 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <vector>
+
+#include "core/clock.hpp"
 
 namespace korvalinde {
 
-// The time the program's limits and timers go by; the tests turn it by hand.
-using SteadyTime = std::chrono::steady_clock::time_point;
-using Clock = std::function<SteadyTime()>;
-
 class RateLimit {
  public:
-  RateLimit(std::size_t most, std::chrono::steady_clock::duration period, Clock clock = std::chrono::steady_clock::now);
+  RateLimit(std::size_t most, SteadyDuration period, Clock clock = std::chrono::steady_clock::now);
 
   // True, and counted, when one more fits at `at`: fewer than `most` were
   // counted within the period before it. What is refused is not counted.
@@ -24,7 +21,7 @@ class RateLimit {
 
  private:
   Clock clock_;
-  std::chrono::steady_clock::duration period_;
+  SteadyDuration period_;
   std::size_t most_;
   std::vector<SteadyTime> recent_;  // a ring, oldest at next_ once full
   std::size_t next_ = 0;

@@ -4,7 +4,8 @@
 namespace korvalinde {
 // link_routing.js, embedded at build time.
 extern const std::string_view kLinkRoutingScript;
-// bridge.js, embedded at build time; the bridge fills in its placeholders.
+// bridge.js, embedded at build time with the values it shares with the
+// program; the bridge fills in the placeholders of each binding.
 extern const std::string_view kBridgeScriptTemplate;
 // offline_page.html, embedded at build time: the program's page for an
 // application that cannot be reached. The product name, one sentence, and a

@@ -6,13 +6,12 @@
 
 #include <atk-bridge.h>
 
-#include "core/constants.hpp"
-
 namespace korvalinde::gtk {
 namespace {
 
+// The accessibility bridge's own switch: set to 1, GTK leaves the bridge out.
 const std::string& bridgeSwitch() {
-  static const std::string name{kAccessibilityBridgeSwitch};
+  static const std::string name{"NO_AT_BRIDGE"};
   return name;
 }
 

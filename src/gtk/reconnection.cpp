@@ -47,20 +47,20 @@ NavigationError navigationError(const GError* error) {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(WebViewWindow& window)
+ReconnectionWatch::ReconnectionWatch(WebViewWindow& window)
     : window_(window), activeChanged_(window_.window(), "notify::is-active", G_CALLBACK(onActiveChanged), this) {
   window_.listen(this);
 }
 
-ConnectionWatch::~ConnectionWatch() { window_.listen(nullptr); }
+ReconnectionWatch::~ReconnectionWatch() { window_.listen(nullptr); }
 
 // A failed navigation never commits.
-void ConnectionWatch::loadCommitted() {
+void ReconnectionWatch::loadCommitted() {
   reconnection_.completed();
   if (!reconnection_.waiting()) timer_.reset();
 }
 
-bool ConnectionWatch::loadFailed(const char* address, const GError* error) {
+bool ReconnectionWatch::loadFailed(const char* address, const GError* error) {
   if (!address || !reconnection_.failed(address, navigationError(error))) {
     if (!reconnection_.waiting()) timer_.reset();
     return false;  // WebKit's own page, or nothing for a cancelled load
@@ -71,7 +71,7 @@ bool ConnectionWatch::loadFailed(const char* address, const GError* error) {
 
 // The offline page's button. Also harmless from any other page: without a
 // retry waiting, it does nothing.
-bool ConnectionWatch::navigationAsked(WebKitPolicyDecision* decision, const char* address) {
+bool ReconnectionWatch::navigationAsked(WebKitPolicyDecision* decision, const char* address) {
   if (!address || address != kRetryAddress) return false;
   webkit_policy_decision_ignore(decision);
   retry(Reconnection::Trigger::now);
@@ -81,26 +81,26 @@ bool ConnectionWatch::navigationAsked(WebKitPolicyDecision* decision, const char
 // The user coming back to the window, not its first activation: the window
 // comes up while the first navigation is already under way, and may be
 // activated only after that navigation has failed.
-void ConnectionWatch::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
-  auto* reconnection = static_cast<ConnectionWatch*>(self);
+void ReconnectionWatch::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
+  auto* reconnection = static_cast<ReconnectionWatch*>(self);
   if (!gtk_window_is_active(GTK_WINDOW(window))) return;
   if (!std::exchange(reconnection->activatedBefore_, true)) return;
   reconnection->retry(Reconnection::Trigger::now);
 }
 
-void ConnectionWatch::onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {
-  if (available) static_cast<ConnectionWatch*>(self)->retry(Reconnection::Trigger::now);
+void ReconnectionWatch::onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {
+  if (available) static_cast<ReconnectionWatch*>(self)->retry(Reconnection::Trigger::now);
 }
 
-gboolean ConnectionWatch::onRetryDue(gpointer self) {
-  auto* reconnection = static_cast<ConnectionWatch*>(self);
+gboolean ReconnectionWatch::onRetryDue(gpointer self) {
+  auto* reconnection = static_cast<ReconnectionWatch*>(self);
   reconnection->timer_.release();
   reconnection->retry(Reconnection::Trigger::scheduled);
   return G_SOURCE_REMOVE;
 }
 
 // No base address: the page has an origin of its own, not the application's.
-void ConnectionWatch::showOfflinePage() {
+void ReconnectionWatch::showOfflinePage() {
   const std::string page{kOfflinePage};
   webkit_web_view_load_alternate_html(window_.view(), page.c_str(), "about:blank", nullptr);
   timer_.reset(g_timeout_add(static_cast<guint>(reconnection_.delay().count()), onRetryDue, this));
@@ -109,7 +109,7 @@ void ConnectionWatch::showOfflinePage() {
   }
 }
 
-void ConnectionWatch::retry(Reconnection::Trigger trigger) {
+void ReconnectionWatch::retry(Reconnection::Trigger trigger) {
   const std::optional<std::string> address = reconnection_.retry(trigger);
   if (!address) return;
   timer_.reset();  // the next failure starts it again

@@ -7,19 +7,19 @@
 
 #include <gio/gio.h>
 
-#include "core/reconnect.hpp"
+#include "core/reconnection.hpp"
 #include "gtk/web_view_window.hpp"
 
 namespace korvalinde::gtk {
 
 // `window` outlives the watch.
-class ConnectionWatch final : private NavigationListener {
+class ReconnectionWatch final : private NavigationListener {
  public:
-  explicit ConnectionWatch(WebViewWindow& window);
-  ~ConnectionWatch();
+  explicit ReconnectionWatch(WebViewWindow& window);
+  ~ReconnectionWatch();
 
-  ConnectionWatch(const ConnectionWatch&) = delete;
-  ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+  ReconnectionWatch(const ReconnectionWatch&) = delete;
+  ReconnectionWatch& operator=(const ReconnectionWatch&) = delete;
 
  private:
   void loadCommitted() override;

@@ -1,8 +1,10 @@
 #include "gtk/renderer.hpp"
 
-#include "core/constants.hpp"
-
 namespace korvalinde::gtk {
+namespace {
+// WebKitGTK's switch for its DMA-BUF renderer.
+constexpr std::string_view kDmabufRendererSwitch = "WEBKIT_DISABLE_DMABUF_RENDERER";
+}  // namespace
 
 std::optional<EnvironmentSetting> rendererSetting(const EnvironmentLookup& environment, bool usableRenderNode) {
   if (usableRenderNode || environment(kDmabufRendererSwitch)) return std::nullopt;

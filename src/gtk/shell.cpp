@@ -98,7 +98,7 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     GtkWindow* window = main.window();
     placeMainWindow(window, options.width, options.height, options.centre);
     ignoreXErrors_.emplace(gtk_widget_get_display(GTK_WIDGET(window)));
-    reconnection_ = std::make_unique<ConnectionWatch>(main);
+    reconnection_ = std::make_unique<ReconnectionWatch>(main);
     gtk_window_set_application(window, instance_.application());
     activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
@@ -224,8 +224,8 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   bool shown_ = false;
   WindowSet<WebViewWindow> windows_;
   Popups popups_;
-  std::unique_ptr<ConnectionWatch> reconnection_;  // of the main window; destroyed before it
-  SourceId goOn_;                                  // the set's next step, from the main loop
+  std::unique_ptr<ReconnectionWatch> reconnection_;  // of the main window; destroyed before it
+  SourceId goOn_;                                    // the set's next step, from the main loop
   Downloads downloads_;
   std::optional<SignalConnection> activate_;  // of the application: a later start
 };

@@ -14,6 +14,9 @@
 namespace korvalinde::gtk {
 namespace {
 
+// In the profile folder, held by the process using the profile.
+constexpr std::string_view kProfileLockName = "korvalinde.lock";
+
 // The lock is the kernel's: it goes with the process however that ends, so a
 // crash never leaves the profile locked.
 int lockProfile(const std::string& profileFolder) {

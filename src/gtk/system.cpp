@@ -36,6 +36,10 @@ std::optional<std::string> environmentValue(std::string_view name) {
   return std::string{value};
 }
 
+// Where GPU render nodes appear: /dev/dri/renderD128 and up.
+constexpr std::string_view kRenderNodeFolder = "/dev/dri";
+constexpr std::string_view kRenderNodePrefix = "renderD";
+
 // A GPU render node this process may draw with, as WebKit would open it.
 bool hasUsableRenderNode() {
   std::error_code error;

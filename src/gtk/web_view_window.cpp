@@ -27,9 +27,6 @@ void setWindowIcons(GtkWindow* window) {
   gtk_window_set_icon_list(window, icons.get());
 }
 
-// The page posts bridge messages to this script message handler, and the
-// engine's reply to each carries its answer back.
-
 WebKitWebView* newWebView(const ViewSetup& setup, ViewOrigin origin, WebKitUserContentManager* content) {
   gpointer view = g_object_new(WEBKIT_TYPE_WEB_VIEW, origin.property, origin.object, "user-content-manager", content,
                                "settings", setup.settings, nullptr);
@@ -74,6 +71,8 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
                [this](int response) { hangAnswered(response); }),
       noticeBar_({}, true, [this](int) { noticeBar_.hide(); }) {
   for (const std::string& script : *setup.scripts) addScript(script);
+  // The page posts bridge messages to this script message handler, and the
+  // engine's reply to each carries its answer back.
   const std::string handler{kBridgeMessageHandler};
   signals_.connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(onScriptMessage), this);
@@ -181,13 +180,13 @@ void WebViewWindow::responsivenessChanged() {
     hangBar_.hide();
     return;
   }
-  if (hang_.unresponsive(HangWatch::Clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
+  if (hang_.unresponsive(std::chrono::steady_clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
 }
 
 void WebViewWindow::hangAnswered(int response) {
   hangBar_.hide();
   if (response == kWait) {
-    hang_.wait(HangWatch::Clock::now());
+    hang_.wait(std::chrono::steady_clock::now());
     waitOver_.reset(g_timeout_add_seconds(static_cast<guint>(kHangWaitPeriod.count()), onWaitOver, this));
     return;
   }

@@ -127,8 +127,8 @@ class BrowserHost {
     std::string topLevelAddress;  // the sending document's, as WebView2 reports it
   };
   std::deque<PageMessage> inbox_;
-  bool noticePosted_ = false;   // a kPageMessagesWaiting is on its way
-  ConnectionWatch connection_;  // idle unless watchConnection() was called
+  bool noticePosted_ = false;     // a kPageMessagesWaiting is on its way
+  ReconnectionWatch connection_;  // idle unless watchConnection() was called
 };
 
 }  // namespace korvalinde::win32

@@ -13,8 +13,10 @@ namespace korvalinde::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalindeWindow";
+// The executable's icon, as resources/korvalinde.rc.in numbers it.
+constexpr unsigned kWindowIconId = 1;
 
-UINT milliseconds(HangWatch::Clock::duration duration) {
+UINT milliseconds(SteadyDuration duration) {
   return static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) + 1;
 }
 
@@ -196,7 +198,7 @@ bool HostWindow::askToClose() { return window_ && !hang_.hung() && host_.askToCl
 // Asked once per hang; the timer notices when the reports stop.
 void HostWindow::pageUnresponsive() {
   if (!window_) return;
-  if (hang_.unresponsive(HangWatch::Clock::now())) question_.show(window_);
+  if (hang_.unresponsive(std::chrono::steady_clock::now())) question_.show(window_);
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
 
@@ -212,7 +214,7 @@ void HostWindow::recover(long code) {
 }
 
 void HostWindow::checkHang() {
-  const auto now = HangWatch::Clock::now();
+  const auto now = std::chrono::steady_clock::now();
   if (hang_.reportsStopped(now)) {
     pageAnswers();
     return;
@@ -224,7 +226,7 @@ void HostWindow::checkHang() {
 void HostWindow::hangAnswered(HangAnswer answer) {
   if (answer == HangAnswer::wait) {
     question_.hide();
-    hang_.wait(HangWatch::Clock::now());
+    hang_.wait(std::chrono::steady_clock::now());
     return;
   }
   // The user gives up what the page held, knowingly.

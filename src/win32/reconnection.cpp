@@ -39,7 +39,7 @@ NavigationError navigationError(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 
 }  // namespace
 
-bool ConnectionWatch::start(ICoreWebView2& webView, HWND window) {
+bool ReconnectionWatch::start(ICoreWebView2& webView, HWND window) {
   const auto onStarting = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         if (args) starting(*args);
@@ -60,7 +60,7 @@ bool ConnectionWatch::start(ICoreWebView2& webView, HWND window) {
   return true;
 }
 
-void ConnectionWatch::stop() {
+void ReconnectionWatch::stop() {
   if (!webView_) return;
   // Failures mean the browser is already gone, and its handlers with it.
   ignoreFailure(webView_->remove_NavigationStarting(startingToken_));
@@ -71,7 +71,7 @@ void ConnectionWatch::stop() {
 
 // The offline page's button is caught here; the retry itself runs from the
 // message loop, not inside this handler.
-void ConnectionWatch::starting(ICoreWebView2NavigationStartingEventArgs& args) {
+void ReconnectionWatch::starting(ICoreWebView2NavigationStartingEventArgs& args) {
   CoTaskString uri;
   if (FAILED(args.get_Uri(uri.put())) || !uri.get()) return;
   const std::string address = u8(narrowView(uri.get()));
@@ -85,7 +85,7 @@ void ConnectionWatch::starting(ICoreWebView2NavigationStartingEventArgs& args) {
   navigationAddress_ = address;
 }
 
-void ConnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& args) {
+void ReconnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& args) {
   BOOL success = FALSE;
   if (FAILED(args.get_IsSuccess(&success))) return;
   if (success) {
@@ -103,14 +103,14 @@ void ConnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& args)
   if (!reconnection_.waiting()) KillTimer(window_, kRetryTimer);
 }
 
-void ConnectionWatch::showOfflinePage() {
+void ReconnectionWatch::showOfflinePage() {
   const auto page = u16(kOfflinePage);
   // Refused: WebView2's own error page stays, and the retries still come.
   if (page) ignoreFailure(webView_->NavigateToString(wide(*page)));
   SetTimer(window_, kRetryTimer, static_cast<UINT>(reconnection_.delay().count()), nullptr);
 }
 
-void ConnectionWatch::retry(Reconnection::Trigger trigger) {
+void ReconnectionWatch::retry(Reconnection::Trigger trigger) {
   if (!webView_) return;
   const auto address = reconnection_.retry(trigger);
   if (!address) return;

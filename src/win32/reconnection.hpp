@@ -6,18 +6,18 @@
 
 #include <string>
 
-#include "core/reconnect.hpp"
+#include "core/reconnection.hpp"
 #include "win32/com.hpp"
 #include "win32/webview2.hpp"
 
 namespace korvalinde::win32 {
 
-class ConnectionWatch {
+class ReconnectionWatch {
  public:
-  ConnectionWatch() = default;
-  ~ConnectionWatch() { stop(); }
-  ConnectionWatch(const ConnectionWatch&) = delete;
-  ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+  ReconnectionWatch() = default;
+  ~ReconnectionWatch() { stop(); }
+  ReconnectionWatch(const ReconnectionWatch&) = delete;
+  ReconnectionWatch& operator=(const ReconnectionWatch&) = delete;
 
   // Watches `webView`'s top-level navigations; false when WebView2 refused.
   bool start(ICoreWebView2& webView, HWND window);

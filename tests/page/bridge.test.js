@@ -4,48 +4,35 @@
 // activation), frames' calls relayed through the top-level document and
 // answered there, and a page that replaces every function it can reach never
 // sees the token.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { startServer } = require('./server.js');
-const { launchBrowser } = require('./browser.js');
+const { serverAndBrowser, shippedScript } = require('./browser.js');
 
 const TOKEN = 'token-0123456789abcdef';
 const RELAY = 'relay-0123456789abcdef';
-// What the native side fills in. The channel is WebKitGTK's kind: the
-// promise that sending a message returns resolves with its answers' text.
-const bindScript = fs.readFileSync(path.resolve(__dirname, '../../src/core/bridge.js'), 'utf8')
+// The script as the program embeds it, with what the native side fills in
+// when it binds a function. The channel is WebKitGTK's kind: the promise
+// that sending a message returns resolves with its answers' text.
+const bindScript = shippedScript('kBridgeScriptTemplate')
   .replaceAll('@NAME@', '"klOpenExternal"')
   .replaceAll('@TOKEN@', JSON.stringify(TOKEN))
   .replaceAll('@RELAY@', JSON.stringify(RELAY))
-  .replaceAll('@MAXBYTES@', String(1 << 20))
-  .replaceAll('@ACTIVATIONMS@', '5000')
   .replaceAll('@CHANNEL@', 'function (receive) { var send = window.__nativeSend,' +
     ' then = Function.prototype.call.bind(Promise.prototype.then);' +
     ' return function (m) { then(send(m), receive); }; }');
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = serverAndBrowser();
 
 // A page with the bind script in every document; each message the native
 // side gets is answered as the native side would, refused when `refuse` says so.
 // `messages` holds each call with its message's token; `sent` each message's text.
+// `first` is a script that runs in each document before the bind script.
 async function onPage(fixture, fn, {
   refuse = () => null,
   answer = (calls) => JSON.stringify(calls.map((call) => [call.id, refuse(call)])),
+  first = '',
 } = {}) {
-  const context = await browser.newContext();
+  const context = await suite.browser.newContext();
   const messages = [];
   const sent = [];
   let page;
@@ -56,12 +43,12 @@ async function onPage(fixture, fn, {
     messages.push(...calls);
     return answer(calls, sent.length - 1);
   });
-  await context.addInitScript({ content: bindScript });
+  await context.addInitScript({ content: first + bindScript });
   page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   try {
-    await page.goto(`${server.home}/${fixture}`);
+    await page.goto(`${suite.server.home}/${fixture}`);
     await fn({ page, messages, sent });
     assert.deepEqual(errors, []);
   } finally {
@@ -123,6 +110,27 @@ test('a second call in the same click has the same activation; the next click a 
     assert.equal(new Set(messages.map((m) => m.document)).size, 1);
   }));
 
+// The page's clock, performance.now, turned by hand; the bridge takes it
+// before any script of the page's could replace it, and so takes this one.
+const handTurnedClock = 'window.__nowMs = 1000; performance.now = function () { return window.__nowMs; };';
+
+// The native side's rule too: an activation counts for less than 5 s
+// (kUserActivationMilliseconds) after the user's click.
+test('a click is the calls\' activation until 5 s have passed', async (t) => {
+  for (const [after, counts] of [[4999, true], [5000, false], [5001, false]]) {
+    await t.test(`${after} ms after`, () => onPage('bridge.html', async ({ page, messages }) => {
+      await page.mouse.click(700, 10);  // nothing there calls
+      await page.evaluate((after) => {
+        window.__nowMs += after;
+        klOpenExternal('https://example.org/later');
+      }, after);
+      await until(() => messages.length > 0);
+      if (counts) assert.ok(Number.isInteger(messages[0].activation) && messages[0].activation > 0);
+      else assert.equal(messages[0].activation, null);
+    }, { first: handTurnedClock }));
+  }
+});
+
 test('a refusal reaches the frame as a rejection, and a forged relay is ignored', () =>
   onPage('bridge.html', async ({ page, messages }) => {
     const where = frame(page, 'cross');
@@ -131,7 +139,7 @@ test('a refusal reaches the frame as a rejection, and a forged relay is ignored'
     await until(() => messages.length > 0);
     assert.deepEqual(await outcome(where), { rejected: 'refused' });
     assert.equal(messages.length, 1);
-    assert.equal(JSON.parse(messages[0].args)[0], `${server.other}/from-frame`);
+    assert.equal(JSON.parse(messages[0].args)[0], `${suite.server.other}/from-frame`);
   }, { refuse: () => 'refused' }));
 
 test('only an answer for the call settles it; anything else in an answer is ignored', () =>
@@ -193,7 +201,7 @@ test('a page that replaces what it can reach never sees the token or the relay s
     await page.frames()[1].click('#call');
     await until(() => messages.length === 2);
     assert.deepEqual(messages.map((m) => [m.frame, JSON.parse(m.args)[0]]),
-      [[false, 'https://example.org/hostile'], [true, `${server.home}/from-frame`]]);
+      [[false, 'https://example.org/hostile'], [true, `${suite.server.home}/from-frame`]]);
     assert.deepEqual(await outcome(page), { resolved: null });
     const seen = await page.evaluate(() => window.seen.join('\n'));
     assert.ok(seen.length > 0, 'the replacements saw nothing at all');
@@ -206,7 +214,7 @@ test('a page that replaces what it can reach never sees the token or the relay s
 test('a top-level page that rewrites what the bridge stores cannot change its calls', () =>
   onPage('forging_top.html', async ({ messages }) => {
     await until(() => messages.length === 3);
-    assert.deepEqual(messages.map((m) => [m.frame, m.activation, m.origin]), Array(3).fill([false, null, server.home]));
+    assert.deepEqual(messages.map((m) => [m.frame, m.activation, m.origin]), Array(3).fill([false, null, suite.server.home]));
     const [document, ...others] = new Set(messages.map((m) => m.document));
     assert.deepEqual(others, []);
     assert.match(document, /^[0-9a-f]{32}$/);

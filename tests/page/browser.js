@@ -1,16 +1,31 @@
 'use strict';
-// Starts Debian's chromium (never a downloaded browser) for both page suites,
-// and opens the link-routing tests' pages with the real script and a
-// recording stand-in for the native klOpenExternal.
+// What both page suites share: the test server and Debian's chromium (never
+// a downloaded browser), the page scripts as the program embeds them, and for
+// the link-routing tests a page with the real script and a recording stand-in
+// for the native klOpenExternal.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
+const { startServer } = require('./server.js');
 
-const scriptPath = path.resolve(__dirname, '../../src/core/link_routing.js');
-// The script as the build fills it in, with `appOrigin` as the application's origin.
-const routingScript = (appOrigin) =>
-  fs.readFileSync(scriptPath, 'utf8').replaceAll('@APPORIGIN@', JSON.stringify(appOrigin));
+// A page script as the build wrote it beside the text it embeds (the
+// build's folder is named by the test command, tests/page/CMakeLists.txt).
+function shippedScript(symbol) {
+  const folder = process.env.KORVALINDE_PAGE_SCRIPTS;
+  if (!folder) throw new Error('KORVALINDE_PAGE_SCRIPTS is not set: run the page tests with ctest');
+  return fs.readFileSync(path.join(folder, `${symbol}.js`), 'utf8');
+}
+
+// The link-routing script as the program embeds it, but for the application
+// at `appOrigin` in place of the build's own.
+function routingScript(appOrigin) {
+  const builtFor = JSON.stringify(process.env.KORVALINDE_APP_ORIGIN);
+  const script = shippedScript('kLinkRoutingScript');
+  if (script.split(builtFor).length !== 2) throw new Error(`the routing script names ${builtFor} not exactly once`);
+  return script.replace(builtFor, JSON.stringify(appOrigin));
+}
 
 // Marks the end of a batch of calls: the page's calls reach the recorder in
 // the order they were made, so once this one arrives all earlier ones have.
@@ -34,6 +49,21 @@ function quietDesktop() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kl-page-'));
   fs.writeFileSync(path.join(dir, 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
   return dir;
+}
+
+// The suite's server and browser, started before its first test and closed
+// after its last: suite.server, suite.browser.
+function serverAndBrowser() {
+  const suite = {};
+  before(async () => {
+    suite.server = await startServer();
+    suite.browser = await launchBrowser();
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.close();
+  });
+  return suite;
 }
 
 async function launchBrowser() {
@@ -88,4 +118,4 @@ async function openContext(browser, { appOrigin, withScript = true, withSpy = fa
   return { context, page, external, errors, settle };
 }
 
-module.exports = { launchBrowser, openContext, routingScript };
+module.exports = { serverAndBrowser, openContext, routingScript, shippedScript };

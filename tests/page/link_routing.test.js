@@ -1,29 +1,17 @@
 'use strict';
 // The link-routing script in a real browser: which clicks and window.open
 // calls leave for klOpenExternal, and which the browser keeps to itself.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer } = require('./server.js');
-const { launchBrowser, openContext, routingScript } = require('./browser.js');
+const { serverAndBrowser, openContext, routingScript } = require('./browser.js');
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = serverAndBrowser();
 
 // Opens the links fixture in a fresh context; closes it after fn, and fails
 // the case on any error the page reported (a throwing listener, an unhandled
 // rejection of a klOpenExternal promise).
-async function onLinksPage(options, fn, fixture = 'links.html', origin = server.home) {
-  const tab = await openContext(browser, { appOrigin: server.home, ...options });
+async function onLinksPage(options, fn, fixture = 'links.html', origin = suite.server.home) {
+  const tab = await openContext(suite.browser, { appOrigin: suite.server.home, ...options });
   try {
     await tab.page.goto(`${origin}/${fixture}`);
     await fn(tab);
@@ -37,7 +25,7 @@ async function onLinksPage(options, fn, fixture = 'links.html', origin = server.
 // The requests the server saw for address, which must be on one of its origins.
 function requestsFor(address) {
   const u = new URL(address);
-  return server.requests.filter((r) => r.host === u.host && r.path === u.pathname && r.search === u.search);
+  return suite.server.requests.filter((r) => r.host === u.host && r.path === u.pathname && r.search === u.search);
 }
 
 test('clicks on links to other http(s) origins are diverted', async (t) => {
@@ -56,12 +44,12 @@ test('clicks on links to other http(s) origins are diverted', async (t) => {
     await t.test(c.name, () => onLinksPage({}, async ({ page, context, external, settle }) => {
       await page.click(c.click);
       await settle();
-      assert.deepEqual(external, [c.to(server)]);
+      assert.deepEqual(external, [c.to(suite.server)]);
       // The page's own listener on the link still ran, after the cancel.
       assert.deepEqual(await page.evaluate(() => window.seen), [{ id: c.link, defaultPrevented: true }]);
-      assert.equal(page.url(), `${server.home}/links.html`);
+      assert.equal(page.url(), `${suite.server.home}/links.html`);
       assert.equal(context.pages().length, 1);
-      assert.deepEqual(requestsFor(c.to(server)), []);
+      assert.deepEqual(requestsFor(c.to(suite.server)), []);
     }));
   }
 });
@@ -83,14 +71,14 @@ test('every kind of link to another origin is diverted, whatever the gesture', a
   for (const kind of kinds) {
     for (const gesture of gestures) {
       await t.test(`${kind.id}, ${gesture.name}`, () => onLinksPage({}, async ({ page, context, external, settle }) => {
-        const address = `${server.other}/landing.html?kind=${kind.id}`;
+        const address = `${suite.server.other}/landing.html?kind=${kind.id}`;
         await page.click(kind.click, gesture.options);
         await settle();
         assert.deepEqual(external, [address]);
         const seen = await page.evaluate(() => window.seen);
         assert.deepEqual(seen.filter((s) => s.type === gesture.event),
           [{ id: kind.id, type: gesture.event, defaultPrevented: true }]);
-        assert.equal(page.url(), `${server.home}/kinds.html`);
+        assert.equal(page.url(), `${suite.server.home}/kinds.html`);
         assert.equal(context.pages().length, 1);
         assert.deepEqual(requestsFor(address), []);
       }, 'kinds.html'));
@@ -102,13 +90,13 @@ test('a page that cancels the click and opens the same address itself opens it o
   onLinksPage({}, async ({ page, context, external, settle }) => {
     await page.click('#share');
     await settle();
-    assert.deepEqual(external, [`${server.other}/landing.html?kind=share`]);
+    assert.deepEqual(external, [`${suite.server.other}/landing.html?kind=share`]);
     const seen = await page.evaluate(() => ({ seen: window.seen, shared: window.__shared }));
     assert.deepEqual(seen, { seen: [{ id: 'share', type: 'click', defaultPrevented: true }], shared: null });
     // Later calls of window.open with that address are the page's own again,
     // once the click's dispatch is over (its timers have run).
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
-    await page.evaluate((a) => window.open(a), `${server.other}/landing.html?kind=share`);
+    await page.evaluate((a) => window.open(a), `${suite.server.other}/landing.html?kind=share`);
     await settle();
     assert.equal(external.length, 2);
     assert.equal(context.pages().length, 1);
@@ -128,7 +116,7 @@ test('clicks the script leaves alone keep their default', async (t) => {
       await settle();
       assert.deepEqual(external, []);
       assert.deepEqual(await page.evaluate(() => window.seen), c.seen);
-      assert.equal(page.url(), `${server.home}/links.html`);
+      assert.equal(page.url(), `${suite.server.home}/links.html`);
     }));
   }
 });
@@ -140,7 +128,7 @@ test('same-origin links navigate inside the window', async (t) => {
   ];
   for (const c of cases) {
     await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
-      const landing = `${server.home}/landing.html${c.search}`;
+      const landing = `${suite.server.home}/landing.html${c.search}`;
       await Promise.all([page.waitForURL(landing), page.click(c.click)]);
       assert.equal(requestsFor(landing).length, 1);
       await settle();
@@ -158,8 +146,8 @@ test('same-origin new windows are left to the browser', async (t) => {
   for (const c of cases) {
     await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
       const [popup] = await Promise.all([page.waitForEvent('popup'), c.open(page)]);
-      await popup.waitForURL(`${server.home}/landing.html${c.search}`);
-      assert.equal(page.url(), `${server.home}/links.html`);
+      await popup.waitForURL(`${suite.server.home}/landing.html${c.search}`);
+      assert.equal(page.url(), `${suite.server.home}/links.html`);
       await settle();
       assert.deepEqual(external, []);
     }));
@@ -167,14 +155,14 @@ test('same-origin new windows are left to the browser', async (t) => {
 });
 
 test('window.open: other origins go to klOpenExternal, the rest to the saved window.open', async (t) => {
-  const other = server.other;
-  const port = server.port;
+  const other = suite.server.other;
+  const port = suite.server.port;
   // external: the absolute address klOpenExternal must receive (and null
   // returned); without it the call must reach the saved window.open as is.
   const cases = [
     { name: 'no address', args: [] },
     { name: 'empty address', args: [''] },
-    { name: 'same origin, absolute, with target and features', args: [`${server.home}/landing.html`, 'w', 'popup'] },
+    { name: 'same origin, absolute, with target and features', args: [`${suite.server.home}/landing.html`, 'w', 'popup'] },
     { name: 'same origin, relative', args: ['landing.html?x=1'] },
     { name: 'same origin, target _self', args: ['/landing.html', '_self'] },
     { name: 'malformed host', args: ['http://[bad/'] },
@@ -200,7 +188,7 @@ test('window.open: other origins go to klOpenExternal, the rest to the saved win
         assert.deepEqual(external, [c.external]);
         assert.equal(result.returned, null);
         assert.deepEqual(result.open0, []);
-        assert.equal(page.url(), `${server.home}/links.html`);
+        assert.equal(page.url(), `${suite.server.home}/links.html`);
       } else {
         assert.deepEqual(external, []);
         assert.equal(result.returned, 'open0-result');
@@ -214,9 +202,9 @@ test('window.open: other origins go to klOpenExternal, the rest to the saved win
 test('a refused klOpenExternal call leaves no error in the page', () =>
   onLinksPage({ reject: true }, async ({ page, external, settle }) => {
     await page.click('#cross-http');
-    assert.equal(await page.evaluate((o) => window.open(`${o}/x`), server.other), null);
+    assert.equal(await page.evaluate((o) => window.open(`${o}/x`), suite.server.other), null);
     await settle();
-    assert.deepEqual(external, [`${server.other}/landing.html?via=http`, `${server.other}/x`]);
+    assert.deepEqual(external, [`${suite.server.other}/landing.html?via=http`, `${suite.server.other}/x`]);
   }));
 
 test('every new document gets the script again', () =>
@@ -224,23 +212,23 @@ test('every new document gets the script again', () =>
     await Promise.all([page.waitForURL(/landing\.html/), page.click('#same')]);
     await page.click('#cross-http');
     await settle();
-    assert.deepEqual(external, [`${server.other}/elsewhere.html`]);
-    assert.equal(page.url(), `${server.home}/landing.html?via=plain`);
+    assert.deepEqual(external, [`${suite.server.other}/elsewhere.html`]);
+    assert.equal(page.url(), `${suite.server.home}/landing.html?via=plain`);
   }));
 
 // Init scripts arrive wrapped in a function, which would hide a top-level
 // declaration; the program adds the text at global scope, so this test does too.
 test('the script adds no globals besides replacing window.open', async () => {
-  const tab = await openContext(browser, { withScript: false });
+  const tab = await openContext(suite.browser, { withScript: false });
   try {
     const { page } = tab;
-    await page.goto(`${server.home}/landing.html`);
+    await page.goto(`${suite.server.home}/landing.html`);
     const globals = () => page.evaluate(() => ({
       names: Object.getOwnPropertyNames(window).sort(),
       nativeOpen: Function.prototype.toString.call(window.open).includes('[native code]'),
     }));
     const before = await globals();
-    await page.addScriptTag({ content: routingScript(server.home) });
+    await page.addScriptTag({ content: routingScript(suite.server.home) });
     const after = await globals();
     assert.deepEqual(after.names, before.names);
     assert.equal(before.nativeOpen, true);
@@ -254,12 +242,12 @@ test('the script adds no globals besides replacing window.open', async () => {
 // The page's own origin and the application's stay; only a third leaves.
 test('on a page of another origin, links to the application and to its own origin stay', async (t) => {
   const cases = [
-    { name: 'back to the application', link: '#to-app', to: () => `${server.home}/landing.html?via=back-to-app` },
-    { name: 'its own origin', link: '#to-own', to: () => `${server.other}/landing.html?via=own` },
-    { name: 'a third origin', link: '#to-third', to: () => `http://127.0.0.2:${server.port}/landing.html?via=third`,
+    { name: 'back to the application', link: '#to-app', to: () => `${suite.server.home}/landing.html?via=back-to-app` },
+    { name: 'its own origin', link: '#to-own', to: () => `${suite.server.other}/landing.html?via=own` },
+    { name: 'a third origin', link: '#to-third', to: () => `http://127.0.0.2:${suite.server.port}/landing.html?via=third`,
       leaves: true },
-    { name: 'window.open of the application', open: () => `${server.home}/landing.html?via=open-app` },
-    { name: 'window.open of a third origin', open: () => `http://127.0.0.2:${server.port}/x`, leaves: true },
+    { name: 'window.open of the application', open: () => `${suite.server.home}/landing.html?via=open-app` },
+    { name: 'window.open of a third origin', open: () => `http://127.0.0.2:${suite.server.port}/x`, leaves: true },
   ];
   for (const c of cases) {
     await t.test(c.name, () => onLinksPage({ withSpy: true }, async ({ page, external, settle }) => {
@@ -277,9 +265,9 @@ test('on a page of another origin, links to the application and to its own origi
         const open0 = await page.evaluate(() => window.__open0Calls.map((call) => call.args[0]));
         assert.deepEqual(open0, c.leaves ? [] : [address]);
       } else if (c.leaves) {
-        assert.equal(page.url(), `${server.other}/foreign.html`);
+        assert.equal(page.url(), `${suite.server.other}/foreign.html`);
       }
-    }, 'foreign.html', server.other));
+    }, 'foreign.html', suite.server.other));
   }
 });
 
@@ -288,10 +276,10 @@ test('on a page of another origin, links to the application and to its own origi
 test("a link is judged again once the page's own click handlers have run", async (t) => {
   const cases = [
     { name: 'a handler swaps in another site', link: '#rewritten',
-      external: [`${server.other}/landing.html?via=rewritten`] },
+      external: [`${suite.server.other}/landing.html?via=rewritten`] },
     { name: 'a handler swaps and cancels', link: '#rewritten-cancelled', external: [] },
     { name: 'a handler sends the window itself', link: '#scripted', external: [],
-      lands: `${server.other}/landing.html?via=scripted` },
+      lands: `${suite.server.other}/landing.html?via=scripted` },
   ];
   for (const c of cases) {
     await t.test(c.name, () => onLinksPage({}, async ({ page, context, external, settle }) => {
@@ -300,12 +288,12 @@ test("a link is judged again once the page's own click handlers have run", async
       } else {
         await page.click(c.link);
         await settle();
-        assert.equal(page.url(), `${server.home}/late.html`);
+        assert.equal(page.url(), `${suite.server.home}/late.html`);
       }
       await settle();
       assert.deepEqual(external, c.external);
       assert.equal(context.pages().length, 1);
-      assert.deepEqual(requestsFor(`${server.home}/landing.html?via=first`), []);
+      assert.deepEqual(requestsFor(`${suite.server.home}/landing.html?via=first`), []);
     }, 'late.html'));
   }
 });
@@ -328,15 +316,15 @@ test('in a frame of another origin, a link aimed at the whole window leaves unle
       await t.test(c.name, () => onLinksPage({}, async ({ page, external, settle }) => {
         const frame = page.frame({ url: c.in || /top_frame/ });
         if (c.top) {
-          await Promise.all([page.waitForURL(c.top(server)), frame.click(c.link)]);
+          await Promise.all([page.waitForURL(c.top(suite.server)), frame.click(c.link)]);
         } else if (c.frame) {
-          await Promise.all([frame.waitForURL(c.frame(server)), frame.click(c.link)]);
+          await Promise.all([frame.waitForURL(c.frame(suite.server)), frame.click(c.link)]);
         } else {
           await frame.click(c.link);
         }
         await settle();
-        assert.deepEqual(external, c.external ? c.external(server) : []);
-        if (!c.top) assert.equal(page.url(), `${server.home}/top.html`);
+        assert.deepEqual(external, c.external ? c.external(suite.server) : []);
+        if (!c.top) assert.equal(page.url(), `${suite.server.home}/top.html`);
       }, 'top.html'));
     }
   });

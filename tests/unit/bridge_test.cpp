@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core/constants.hpp"
+#include "manual_clock.hpp"
 
 namespace korvalinde {
 namespace {
@@ -34,7 +35,8 @@ class BridgeTest : public ::testing::Test {
     return json{{"token", token}, {"calls", json::array({call})}}.dump();
   }
 
-  Bridge bridge{"function (receive) { return post; }"};
+  ManualClock clock;
+  Bridge bridge{"function (receive) { return post; }", clock.function()};
   std::string bindScript;
   std::string token;
   std::vector<std::string> calls;
@@ -53,24 +55,23 @@ TEST_F(BridgeTest, RunsTheFunctionAndResolvesWithNull) {
   EXPECT_EQ(calls, std::vector<std::string>{"https://e.org/x"});
 }
 
+// A refusal's text is ours where the bridge words it; where the JSON library
+// refused the arguments, its words are its own.
 TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
+  const std::optional<std::string> library;  // refused, whatever the library says
   const struct {
     const char* label;
     std::string message;
-    std::string error;  // prefix of the rejection text
+    std::optional<std::string> error;  // the rejection's text
   } cases[] = {
       {"no argument", message(1, json::array()), "function arguments mismatch"},
       {"two arguments", message(2, {"https://a.b", "https://c.d"}), "function arguments mismatch"},
-      {"a number", message(3, {42}), "[json.exception.type_error.302] type must be string, but is number"},
-      {"an object", message(4, {{{"href", "https://a.b"}}}),
-       "[json.exception.type_error.302] type must be string, but is object"},
-      {"null", message(5, {nullptr}), "[json.exception.type_error.302] type must be string, but is null"},
+      {"a number", message(3, {42}), library},
+      {"an object", message(4, {{{"href", "https://a.b"}}}), library},
+      {"null", message(5, {nullptr}), library},
       {"unknown function", message(6, {"x"}, "klOther"), "function not found"},
-      {"lone surrogate", withToken({{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}}),
-       "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing value - invalid "
-       "string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
-      {"args not JSON", withToken({{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}}),
-       "[json.exception.parse_error.101]"},
+      {"lone surrogate", withToken({{"id", 8}, {"name", "klOpenExternal"}, {"args", R"(["\ud800"])"}}), library},
+      {"args not JSON", withToken({{"id", 9}, {"name", "klOpenExternal"}, {"args", "[1,"}}), library},
       // Read only up to the NUL, this would be ["x"].
       {"args with a NUL and more after the JSON",
        withToken({{"id", 11}, {"name", "klOpenExternal"}, {"args", std::string{"[\"x\"]\0]", 7}}}),
@@ -82,9 +83,13 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
     const auto answers = bridge.handle(c.message, kApplicationAddress);
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0].error.has_value());
-    EXPECT_EQ(answers[0].error->rfind(c.error, 0), 0u) << *answers[0].error;
+    if (c.error) {
+      EXPECT_EQ(*answers[0].error, *c.error);
+    } else {
+      EXPECT_FALSE(answers[0].error->empty());
+    }
+    EXPECT_TRUE(calls.empty()) << "the function ran";
   }
-  EXPECT_TRUE(calls.empty());
 }
 
 // Calls made while a message was on its way arrive together; each gets its
@@ -181,7 +186,8 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
   std::uint64_t id = 100;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.label);
-    json m = json::parse(message(++id, {"https://e.org/" + std::to_string(id)}));
+    ++id;
+    json m = json::parse(message(id, {"https://e.org/" + std::to_string(id)}));
     json& call = m["calls"][0];
     call["frame"] = step.frame;
     call["activation"] = step.activation ? json(*step.activation) : json(nullptr);
@@ -191,7 +197,7 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     } else {
       call["origin"] = step.origin.empty() ? step.sender : step.origin;
     }
-    bridge.userInput(std::chrono::steady_clock::now());  // what the page reports is what is tried here
+    bridge.userInput(clock.now);  // what the page reports is what is tried here
     const std::size_t before = calls.size();
     EXPECT_EQ(bridge.handle(m.dump(), step.sender),
               (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
@@ -206,7 +212,7 @@ TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
   const auto call = [&](const std::string& document, std::uint64_t activation) {
     json m = json::parse(message(++id, {"https://e.org/x"}));
     m["calls"][0].update({{"frame", true}, {"activation", activation}, {"document", document}});
-    bridge.userInput(std::chrono::steady_clock::now());
+    bridge.userInput(clock.now);
     return !bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value();
   };
   const struct {
@@ -232,7 +238,7 @@ TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
 // shell saw decides: one click or key press lets one such call through.
 TEST_F(BridgeTest, OneUserInputLetsOneCallThroughWhateverThePageReports) {
   using std::chrono::milliseconds;
-  const auto now = [] { return std::chrono::steady_clock::now(); };
+  const auto now = [this] { return clock.now; };
   const std::string foreign = "https://ads.example.net/";
   std::uint64_t id = 0;
   const auto call = [&](const std::string& sender, bool frame, std::uint64_t activation, const std::string& document) {
@@ -265,6 +271,26 @@ TEST_F(BridgeTest, OneUserInputLetsOneCallThroughWhateverThePageReports) {
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_FALSE(answers[0].error.has_value());
   EXPECT_TRUE(answers[1].error.has_value());
+}
+
+// The user's input lets a call through for less than the activation period,
+// on the native side as in the page's bridge script.
+TEST_F(BridgeTest, AUserInputCountsUntilTheActivationPeriodIsOver) {
+  using std::chrono::milliseconds;
+  const milliseconds period{kUserActivationMilliseconds};
+  const struct {
+    milliseconds after;
+    bool honoured;
+  } cases[] = {{period - milliseconds{1}, true}, {period, false}, {period + milliseconds{1}, false}};
+  std::uint64_t id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after.count());
+    bridge.userInput(clock.now);
+    clock.now += c.after;
+    json m = json::parse(message(++id, {"https://e.org/x"}));
+    m["calls"][0].update({{"frame", true}, {"activation", id}, {"document", "frame"}});
+    EXPECT_EQ(!bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value(), c.honoured);
+  }
 }
 
 // What the page's bridge script reads: JSON it can parse whatever bytes an

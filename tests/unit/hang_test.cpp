@@ -6,9 +6,8 @@ namespace korvalinde {
 namespace {
 
 using std::chrono::seconds;
-HangWatch::Clock::time_point at(double s) {
-  return HangWatch::Clock::time_point{} +
-         std::chrono::duration_cast<HangWatch::Clock::duration>(std::chrono::duration<double>(s));
+SteadyTime at(double s) {
+  return SteadyTime{} + std::chrono::duration_cast<SteadyDuration>(std::chrono::duration<double>(s));
 }
 
 TEST(HangWatch, RepeatedReportsAskOnceAndTheAnswerComesBackWhenTheyStop) {

@@ -1,6 +1,6 @@
 // A clock the test moves by hand, for the core's limits and timers.
 #pragma once
-#include "core/rate_limit.hpp"
+#include "core/clock.hpp"
 
 namespace korvalinde {
 

@@ -1,5 +1,6 @@
 // Start-up against a recording window shell: the order of operations, the
-// window options, the missing-runtime path and destroy on every way out.
+// window options, the missing-runtime path and the session destroyed on every
+// way out.
 #include "core/startup.hpp"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ class RecordingSession final : public Session {
     if (throwInRun_) throw std::runtime_error("lost the display");
   }
   void destroy() override { record_.events.push_back("destroy"); }
-  ~RecordingSession() override { record_.events.push_back("view released"); }
+  ~RecordingSession() override { record_.events.push_back("session released"); }
 
  private:
   Recording& record_;
@@ -50,14 +51,14 @@ class RecordingSession final : public Session {
 
 class RecordingShell final : public WindowShell {
  public:
-  enum class Outcome { view, noView, throwingView };
+  enum class Outcome { session, noSession, throwingSession };
   RecordingShell(Recording& record, Outcome outcome, NoSession reason = NoSession::engineMissing)
       : record_(record), outcome_(outcome), reason_(reason) {}
   std::unique_ptr<Session> create(const WindowOptions& options) override {
     record_.events.push_back("create");
     record_.options = options;
-    if (outcome_ == Outcome::noView) return nullptr;
-    return std::make_unique<RecordingSession>(record_, outcome_ == Outcome::throwingView);
+    if (outcome_ == Outcome::noSession) return nullptr;
+    return std::make_unique<RecordingSession>(record_, outcome_ == Outcome::throwingSession);
   }
   NoSession noSessionReason() const override { return reason_; }
 
@@ -87,26 +88,31 @@ class RecordingSystem final : public SystemServices {
 using Events = std::vector<std::string>;
 const std::string kCreateFolders = R"(createFolders C:\Users\an\AppData\Local\Korvalinde)";
 
-TEST(StartUp, RunsTheApplicationInOrderAndDestroysTheView) {
+// One start-up against the recording shell, which makes a session or not as
+// `outcome` says, and the recording system.
+class StartUp : public ::testing::Test {
+ protected:
+  int start(RecordingShell::Outcome outcome, NoSession reason = NoSession::engineMissing) {
+    RecordingShell shell{record, outcome, reason};
+    return startUp(shell, system, pages);
+  }
+
   Recording record;
-  RecordingShell shell{record, RecordingShell::Outcome::view};
   RecordingSystem system{record};
   PageOpener pages{system};
+};
 
-  EXPECT_EQ(startUp(shell, system, pages), 0);
+TEST_F(StartUp, RunsTheApplicationInOrderAndDestroysTheSession) {
+  EXPECT_EQ(start(RecordingShell::Outcome::session), 0);
 
   EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "bind klOpenExternal", "addScript", "navigate", "run",
-                                   "destroy", "view released"}));
+                                   "destroy", "session released"}));
   EXPECT_EQ(record.script, kLinkRoutingScript);
   EXPECT_EQ(record.address, kApplicationAddress);
 }
 
-TEST(StartUp, FillsTheWindowOptions) {
-  Recording record;
-  RecordingShell shell{record, RecordingShell::Outcome::view};
-  RecordingSystem system{record};
-  PageOpener pages{system};
-  startUp(shell, system, pages);
+TEST_F(StartUp, FillsTheWindowOptions) {
+  start(RecordingShell::Outcome::session);
 
   const WindowOptions& o = record.options;
   EXPECT_EQ(o.userDataFolder, R"(C:\Users\an\AppData\Local\Korvalinde)");
@@ -117,12 +123,8 @@ TEST(StartUp, FillsTheWindowOptions) {
   EXPECT_TRUE(o.centre);
 }
 
-TEST(StartUp, TheBoundFunctionOpensOnlyWhatTheOpenerAccepts) {
-  Recording record;
-  RecordingShell shell{record, RecordingShell::Outcome::view};
-  RecordingSystem system{record};
-  PageOpener pages{system};
-  startUp(shell, system, pages);
+TEST_F(StartUp, TheBoundFunctionOpensOnlyWhatTheOpenerAccepts) {
+  start(RecordingShell::Outcome::session);
   record.events.clear();
 
   record.bound("https://elders.example/pad?x=1");
@@ -133,13 +135,8 @@ TEST(StartUp, TheBoundFunctionOpensOnlyWhatTheOpenerAccepts) {
   EXPECT_EQ(record.events, (Events{"shellOpen https://elders.example/pad?x=1", "shellOpen mailto:an@example.org"}));
 }
 
-TEST(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
-  Recording record;
-  RecordingShell shell{record, RecordingShell::Outcome::noView};
-  RecordingSystem system{record};
-  PageOpener pages{system};
-
-  EXPECT_EQ(startUp(shell, system, pages), 0);
+TEST_F(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
+  EXPECT_EQ(start(RecordingShell::Outcome::noSession), 0);
 
   EXPECT_EQ(record.events, (Events{kCreateFolders, "create", "showMessage Korvalinde warning",
                                    "shellOpen https://go.microsoft.com/fwlink/p/?LinkId=2124703"}));
@@ -149,35 +146,27 @@ TEST(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {
 }
 
 // Neither is a missing runtime: nothing is shown or opened.
-TEST(StartUp, NoDisplayEndsWithStatus1AndAnotherRunningProcessWith0) {
+TEST_F(StartUp, NoDisplayEndsWithStatus1AndAnotherRunningProcessWith0) {
   const struct {
     NoSession reason;
     int status;
   } cases[] = {{NoSession::noDisplay, 1}, {NoSession::alreadyRunning, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    Recording record;
-    RecordingShell shell{record, RecordingShell::Outcome::noView, c.reason};
-    RecordingSystem system{record};
-    PageOpener pages{system};
+    record.events.clear();
 
-    EXPECT_EQ(startUp(shell, system, pages), c.status);
+    EXPECT_EQ(start(RecordingShell::Outcome::noSession, c.reason), c.status);
     EXPECT_EQ(record.events, (Events{kCreateFolders, "create"}));
   }
 }
 
-TEST(StartUp, DestroysTheViewWhenTheLoopThrows) {
-  Recording record;
-  RecordingShell shell{record, RecordingShell::Outcome::throwingView};
-  RecordingSystem system{record};
-  PageOpener pages{system};
-
-  EXPECT_THROW(startUp(shell, system, pages), std::runtime_error);
+TEST_F(StartUp, DestroysTheSessionWhenTheLoopThrows) {
+  EXPECT_THROW(start(RecordingShell::Outcome::throwingSession), std::runtime_error);
 
   ASSERT_GE(record.events.size(), 3u);
   EXPECT_EQ(record.events[record.events.size() - 3], "run");
   EXPECT_EQ(record.events[record.events.size() - 2], "destroy");
-  EXPECT_EQ(record.events.back(), "view released");
+  EXPECT_EQ(record.events.back(), "session released");
 }
 
 }  // namespace

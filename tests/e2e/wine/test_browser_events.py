@@ -17,7 +17,7 @@ PUMPING_SHELL = Path(os.environ.get("KORVALINDE_PUMPING_SHELL", ""))
 OPENED = "https://example.org/opened"
 PAGE_CALLS = f'klOpenExternal ["{OPENED}"]'
 CW_USEDEFAULT = 0x80000000
-HANG_DETAIL = ("U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had "
+HANG_DETAIL = ("Je kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat je nog niet had "
                "opgeslagen, gaat dan verloren.")
 WAIT_BUTTON, RELOAD_BUTTON = 1, 100  # the question's control ids
 

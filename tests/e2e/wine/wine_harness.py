@@ -130,6 +130,22 @@ class Prefix:
         self.addKey(hive, key, {"EBWebView": "C:\\FakeWebView2\\" + version})
 
 
+def runConsole(program):
+    """A console program (the core's unit tests) in a prefix of its own and
+    without a display: its exit status. What it prints goes to ours."""
+    root = WORK / "runs" / Path(program).stem
+    if root.exists():
+        shutil.rmtree(root)
+    root.mkdir(parents=True)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("WINE") and k != "DISPLAY"}
+    env.update(WINEPREFIX=str(Prefix(root).path), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    try:
+        return subprocess.run(["wine", str(program)], env=env, stdin=subprocess.DEVNULL, timeout=240).returncode
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=30)
+
+
 # ---- X server ---------------------------------------------------------------
 
 

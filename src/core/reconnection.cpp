@@ -1,4 +1,4 @@
-#include "core/reconnect.hpp"
+#include "core/reconnection.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // When the application cannot be reached: which failures are the program's to
 // mend, the back-off between retries, and the page shown meanwhile.
-#include "core/reconnect.hpp"
+#include "core/reconnection.hpp"
 
 #include <gtest/gtest.h>
 
