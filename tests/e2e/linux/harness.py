@@ -95,6 +95,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", ["/"])[0]
             self._send(302, headers=[("Location", target)])
             return
+        if path in self.server.files:
+            content_type, body = self.server.files[path]
+            self._send(200, body, content_type=content_type)
+            return
         if path in self.server.downloads:
             name, body, *cut = self.server.downloads[path]
             attachment = [("Content-Disposition", f'attachment; filename="{name}"')]
@@ -142,6 +146,7 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
         self.downloads = {}  # path -> (file name, body[, "cut" | "stall"]) sent as an attachment, or half of it
+        self.files = {}  # path -> (content type, body) made by the test, such as its videos
         self.closing = threading.Event()
         self.requests = []
         self.reports = []
