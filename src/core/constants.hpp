@@ -120,6 +120,17 @@ inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
 inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
 inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
 
+// Linux: the find bar (Ctrl+F). "3 van 12": the third match of twelve; a
+// page with more than the most it counts says "3 van meer dan 1000".
+inline constexpr std::string_view kFindPlaceholder = "Zoeken op de pagina";
+inline constexpr std::string_view kFindMatchOf = " van ";
+inline constexpr std::string_view kFindMoreThan = "meer dan ";
+inline constexpr unsigned kFindMostMatches = 1000;
+inline constexpr std::string_view kFindNotFound = "Niet gevonden";
+inline constexpr std::string_view kFindPrevious = "Vorige";
+inline constexpr std::string_view kFindNext = "Volgende";
+inline constexpr std::string_view kFindClose = "Sluiten";
+
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;
 // How long after the user's key press or click a document other than the

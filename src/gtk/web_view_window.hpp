@@ -13,6 +13,7 @@
 #include "core/hang.hpp"
 #include "core/opener.hpp"
 #include "core/shell.hpp"
+#include "gtk/find_bar.hpp"
 #include "gtk/notice_bar.hpp"
 #include "gtk/owners.hpp"
 
@@ -142,6 +143,7 @@ class WebViewWindow {
   SourceId waitOver_;  // the user chose to wait: asked again from here if still hung
   NoticeBar hangBar_;
   NoticeBar noticeBar_;
+  FindBar findBar_;  // below the page
   NavigationListener* listener_ = nullptr;
   SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
 };

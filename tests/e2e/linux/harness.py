@@ -9,6 +9,7 @@ Each test runs in a network of its own (tests/support/own_network.py), where
 its server alone has that port, and with its own X server and home, so the
 tests can run at the same time.
 """
+import ast
 import ctypes
 import ctypes.util
 import http.server
@@ -471,10 +472,60 @@ class SessionBus:
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
 
+    def call(self, address, destination, path, method, *arguments):
+        """The reply as a Python value: gdbus prints GVariant text, which for
+        strings, numbers, object paths, lists and tuples reads as Python once
+        the type words (objectpath, uint32, @a(so) before an empty list) and
+        variant brackets go."""
+        out = subprocess.run(["gdbus", "call", "--address", address, "--dest", destination, "--object-path", path,
+                              "--method", method, *arguments], capture_output=True, text=True, check=True).stdout
+        return ast.literal_eval(re.sub(r"objectpath |uint32 |@\S+ |[<>]", "", out))[0]
+
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
         self.process.stdout.close()
+
+
+class ScreenReader:
+    """What assistive technology reads of the program on a session bus's
+    accessibility bus: the role and name of each widget on screen, as a
+    screen reader announces them (the page's own content, which WebKit's web
+    process serves, left out)."""
+
+    ROOT = "/org/a11y/atspi/accessible/root"
+    SHOWING = 25  # AT-SPI's state bit
+
+    def __init__(self, bus):
+        self.bus = bus
+
+    def _accessible(self, a11y, name, path, method, *arguments):
+        return self.bus.call(a11y, name, path, f"org.a11y.atspi.Accessible.{method}", *arguments)
+
+    def _property(self, a11y, name, path, what):
+        return self.bus.call(a11y, name, path, "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible",
+                             what)
+
+    def widgets(self, application="korvalinde"):
+        """[(role, name)] of the program's showing widgets, depth first; [] until it is registered."""
+        a11y = self.bus.call(self.bus.address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+        for name, path in self._accessible(a11y, "org.a11y.atspi.Registry", self.ROOT, "GetChildren"):
+            try:
+                if self._property(a11y, name, path, "Name") == application:
+                    return self._walk(a11y, name, path)[1:]
+            except subprocess.CalledProcessError:
+                continue  # an application that has just gone
+        return []
+
+    def _walk(self, a11y, name, path):
+        states = self._accessible(a11y, name, path, "GetState")
+        if not states[0] & (1 << self.SHOWING) and path != self.ROOT:
+            return []
+        found = [(self._accessible(a11y, name, path, "GetRoleName"), self._property(a11y, name, path, "Name"))]
+        for child, child_path in self._accessible(a11y, name, path, "GetChildren"):
+            if child == name:
+                found += self._walk(a11y, child, child_path)
+        return found
 
 
 class Workspace:
