@@ -73,7 +73,8 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
       hangBar_({{kHangWaitButton, kWait}, {kHangReloadButton, kReload}}, false,
                [this](int response) { hangAnswered(response); }),
       noticeBar_({}, true, [this](int) { noticeBar_.hide(); }),
-      findBar_(view()) {
+      findBar_(view()),
+      dialogs_(view()) {
   for (const std::string& script : *setup.scripts) addScript(script);
   const std::string handler{kBridgeMessageHandler};
   signals_.connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),

@@ -10,6 +10,7 @@ its server alone has that port, and with its own X server and home, so the
 tests can run at the same time.
 """
 import ast
+import base64
 import ctypes
 import ctypes.util
 import http.server
@@ -119,6 +120,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
             return
+        if path in self.server.protected and not self._signed_in(self.server.protected[path]):
+            self._send(401, b"not signed in", headers=[("WWW-Authenticate", 'Basic realm="Korvalinde test"')])
+            return
         name = self.server.home if path == "/" else path.lstrip("/")
         page = PAGES / name
         if "/" in name or not page.is_file():
@@ -126,6 +130,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return
         self._send(self.server.statuses.get(path, 200), page.read_bytes(),
                    headers=self.server.home_headers if path == "/" else ())
+
+    def _signed_in(self, credentials):
+        given = self.headers.get("Authorization", "")
+        return given == "Basic " + base64.b64encode(":".join(credentials).encode()).decode()
 
     def do_POST(self):
         self._record()
@@ -148,6 +156,7 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
         self.downloads = {}  # path -> (file name, body[, "cut" | "stall"]) sent as an attachment, or half of it
         self.files = {}  # path -> (content type, body) made by the test, such as its videos
+        self.protected = {}  # path -> (user, password) of HTTP Basic authentication
         self.closing = threading.Event()
         self.requests = []
         self.reports = []
@@ -468,7 +477,11 @@ class SessionBus:
     """A desktop session's message bus of its own."""
 
     def __init__(self):
+        # The accessibility bus it starts puts its socket in the runtime
+        # folder, else in the home's cache, which tests at the same time share.
+        self.runtime = tempfile.mkdtemp(prefix="korvalinde-bus-")
         self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                        env={**os.environ, "XDG_RUNTIME_DIR": self.runtime},
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
 
@@ -485,6 +498,7 @@ class SessionBus:
         self.process.terminate()
         self.process.wait(timeout=10)
         self.process.stdout.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class ScreenReader:
