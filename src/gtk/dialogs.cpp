@@ -193,14 +193,16 @@ struct SignInFields {
 };
 
 // Kept for this run of the program only: the profile holds no passwords.
-std::function<void(int)> signInAnswer(WebKitAuthenticationRequest* asked, SignInFields fields) {
+// The name goes to `name`, for the question asked again after a wrong password.
+std::function<void(int)> signInAnswer(WebKitAuthenticationRequest* asked, SignInFields fields, std::string* name) {
   const std::shared_ptr<WebKitAuthenticationRequest> request{WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(asked)),
                                                              [](WebKitAuthenticationRequest* r) { g_object_unref(r); }};
-  return [request, fields](int response) {
+  return [request, fields, name](int response) {
     if (response != GTK_RESPONSE_OK) {
       webkit_authentication_request_cancel(request.get());
       return;
     }
+    *name = gtk_entry_get_text(GTK_ENTRY(fields.user));
     WebKitCredential* credential = webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(fields.user)),
                                                          gtk_entry_get_text(GTK_ENTRY(fields.password)),
                                                          WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
@@ -255,24 +257,26 @@ gboolean PageDialogs::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* as
   return TRUE;
 }
 
-// A site's sign-in. Asked again after a wrong name or password, with a word of why.
+// A site's sign-in. Asked again after a wrong name or password, with a word
+// of why and the name given. (The profile keeps no passwords, so WebKit
+// proposes none.)
 gboolean PageDialogs::onAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer self) {
   if (!asksForPassword(request)) return FALSE;
   auto* dialogs = static_cast<PageDialogs*>(self);
-  const std::string detail{webkit_authentication_request_is_retry(request) ? kSignInRetry : ""};
-  GtkWidget* dialog = newDialog(windowOf(view), std::string{kSignInLead} + siteOf(request), detail);
+  const bool retry = webkit_authentication_request_is_retry(request);
+  const std::string site = siteOf(request);
+  GtkWidget* dialog =
+      newDialog(windowOf(view), std::string{kSignInLead} + site, std::string{retry ? kSignInRetry : ""});
   GtkWidget* grid = addFields(dialog);
   const SignInFields fields{addEntry(GTK_GRID(grid), 0, kSignInUser), addEntry(GTK_GRID(grid), 1, kSignInPassword)};
   gtk_entry_set_visibility(GTK_ENTRY(fields.password), FALSE);
   gtk_entry_set_input_purpose(GTK_ENTRY(fields.password), GTK_INPUT_PURPOSE_PASSWORD);
-  if (WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request)) {
-    if (const char* user = webkit_credential_get_username(proposed)) gtk_entry_set_text(GTK_ENTRY(fields.user), user);
-    webkit_credential_free(proposed);
-  }
+  std::string& name = dialogs->signInNames_[site];
+  if (retry) gtk_entry_set_text(GTK_ENTRY(fields.user), name.c_str());
   addButton(dialog, kQuestionCancel, GTK_RESPONSE_CANCEL);
   addButton(dialog, kSignInButton, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  auto* question = new Question{dialogs, false, signInAnswer(request, fields), std::nullopt};
+  auto* question = new Question{dialogs, false, signInAnswer(request, fields, &name), std::nullopt};
   question->withdrawn.emplace(request, "cancelled", G_CALLBACK(onSignInWithdrawn), question);
   show(*dialogs, question, dialog);
   gtk_widget_grab_focus(*gtk_entry_get_text(GTK_ENTRY(fields.user)) ? fields.password : fields.user);

@@ -4,6 +4,8 @@
 // the page by its whole address; these name the site by its host, take Esc
 // as cancel in each, and say why a sign-in is asked again.
 #pragma once
+#include <map>
+#include <string>
 #include <vector>
 
 #include <webkit2/webkit2.h>
@@ -50,7 +52,8 @@ class PageDialogs {
   void withdrawPageQuestions();
 
   QuestionWatcher* watcher_ = nullptr;
-  std::vector<Question*> open_;  // each owned by its dialog
+  std::vector<Question*> open_;                     // each owned by its dialog
+  std::map<std::string, std::string> signInNames_;  // by site: the name last signed in with, for a retry
   SignalConnections signals_;
 };
 

@@ -3,6 +3,7 @@ WebKit's red underline, in the languages of the user's locale and in Dutch
 whatever the locale (the dictionaries install-deps.sh installs, as the
 package recommends them)."""
 import subprocess
+import time
 import unittest
 
 import harness as h
@@ -36,18 +37,16 @@ class Spelling(unittest.TestCase):
             self.workspace.display.run("xdotool", "type", "--delay", "30", word + " ")
             h.wait_for(lambda: any(r["value"] == word + " " for r in self.server.reports_of("typed")),
                        what=f"{word} typed")
-        marked = {}
-        for field, word in WORDS.items():
+
+        def red(field):
             rect = fields[field]
-            def red():
-                png = h.window_image(self.workspace.display.name, program.window, int(rect["x"]), int(rect["y"]),
-                                     int(rect["width"]), int(rect["height"]))
-                return red_pixels(png)
-            # Drawn a moment after the word: looked at until it is, or for a while.
-            try:
-                marked[word] = h.wait_for(lambda: red() > 10, timeout=3, what=f"{word} underlined")
-            except AssertionError:
-                marked[word] = False
+            png = h.window_image(self.workspace.display.name, program.window, int(rect["x"]), int(rect["y"]),
+                                 int(rect["width"]), int(rect["height"]))
+            return red_pixels(png)
+        # The nonsense is underlined in every language: once it is drawn, so are the others.
+        h.wait_for(lambda: red("nonsense") > 10, what="the nonsense underlined")
+        time.sleep(0.5)
+        marked = {word: red(field) > 10 for field, word in WORDS.items()}
         program.close_window()
         program.wait()
         return {word for word, underlined in marked.items() if underlined}
