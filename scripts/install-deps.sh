@@ -7,13 +7,17 @@ set -euo pipefail
 # One list per purpose; "all" is what the test command needs.
 build_pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libgtest-dev libgmock-dev
             libwebkit2gtk-4.1-dev)
-run_pkgs=(xvfb xauth xdg-utils python3)
+# The program's own package relations beside WebKitGTK's (src/gtk/Packaging.cmake), also those
+# apt would install as recommended, which --no-install-recommends below leaves out.
+program_pkgs=(gstreamer1.0-libav hunspell-nl hunspell-en-us)
+run_pkgs=(xvfb xauth xdg-utils python3 "${program_pkgs[@]}")
 windows_pkgs=(g++-mingw-w64-x86-64-win32 lld mingw-w64-tools binutils-mingw-w64-x86-64
               googletest  # its sources, built with MinGW for the core's unit tests under Wine
               wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick)
 test_pkgs=(chromium nodejs npm clang-format procps psmisc desktop-file-utils
            dbus-daemon at-spi2-core libglib2.0-bin  # a session bus, its accessibility bus, gdbus
-           clang libclang-rt-14-dev)  # clang and its libFuzzer: the fuzz preset
+           clang libclang-rt-14-dev  # clang and its libFuzzer: the fuzz preset
+           ffmpeg)  # the test videos, made at test time
 # Making the Debian package (dependencies read with dpkg-shlibdeps) and checking it.
 package_pkgs=(dpkg-dev file gzip)
 package_test_pkgs=(lintian appstream man-db)

@@ -24,6 +24,8 @@ BrowserAction withControl(BrowserKey key, bool shift) {
       return shift ? BrowserAction::none : BrowserAction::reloadWithoutCache;
     case BrowserKey::p:
       return shift ? BrowserAction::none : BrowserAction::print;
+    case BrowserKey::f:
+      return shift ? BrowserAction::none : BrowserAction::find;
     default:
       return BrowserAction::none;
   }
@@ -40,6 +42,7 @@ BrowserAction browserKeyAction(BrowserKey key, KeyModifiers modifiers) {
   }
   if (modifiers.control) return withControl(key, modifiers.shift);
   if (key == BrowserKey::f5 && !modifiers.shift) return BrowserAction::reload;
+  if (key == BrowserKey::f3) return modifiers.shift ? BrowserAction::findPrevious : BrowserAction::findNext;
   return BrowserAction::none;
 }
 

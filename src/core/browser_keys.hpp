@@ -1,11 +1,11 @@
 // The browser keys a page gets in a browser, and so in WebView2: back and
-// forward, reload, zoom, print. Only these; the developer tools' keys are
-// not among them. The shells name the key; this says what it does.
+// forward, reload, zoom, print, find in the page. Only these; the developer
+// tools' keys are not among them. The shells name the key; this says what it does.
 #pragma once
 
 namespace korvalinde {
 
-enum class BrowserKey { left, right, f5, r, p, plus, minus, zero, other };
+enum class BrowserKey { left, right, f3, f5, f, r, p, plus, minus, zero, other };
 
 struct KeyModifiers {
   bool control = false;
@@ -23,6 +23,9 @@ enum class BrowserAction {
   zoomOut,
   zoomReset,
   print,
+  find,          // the find bar, its field ready for typing
+  findNext,      // the next match of what the find bar holds
+  findPrevious,  // the one before
 };
 
 // What a key the page left alone does. Shift may come with plus, minus and

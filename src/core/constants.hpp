@@ -113,6 +113,35 @@ inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
 inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
 inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
 
+// Linux: the find bar (Ctrl+F). "3 van 12": the third match of twelve; a
+// page with more than the most it counts says "3 van meer dan 1000".
+inline constexpr std::string_view kFindPlaceholder = "Zoeken op de pagina";
+inline constexpr std::string_view kFindMatchOf = " van ";
+inline constexpr std::string_view kFindMoreThan = "meer dan ";
+inline constexpr unsigned kFindMostMatches = 1000;
+inline constexpr std::string_view kFindNotFound = "Niet gevonden";
+inline constexpr std::string_view kFindPrevious = "Vorige";
+inline constexpr std::string_view kFindNext = "Volgende";
+inline constexpr std::string_view kFindClose = "Sluiten";
+
+// Linux: the engine's questions, as the program's own. A page's alert,
+// confirm and prompt name the site by its host ("127.0.0.1:8080 vraagt:");
+// the leave-page question is always this text, never the page's own.
+inline constexpr std::string_view kThisPage = "Deze pagina";
+inline constexpr std::string_view kPageSays = " meldt:";
+inline constexpr std::string_view kPageAsks = " vraagt:";
+inline constexpr std::string_view kQuestionOk = "OK";
+inline constexpr std::string_view kQuestionCancel = "Annuleren";
+inline constexpr std::string_view kLeaveQuestion = "Wil je deze pagina verlaten?";
+inline constexpr std::string_view kLeaveDetail = "Wijzigingen die je hebt gemaakt, worden misschien niet opgeslagen.";
+inline constexpr std::string_view kLeaveButton = "Verlaten";
+inline constexpr std::string_view kStayButton = "Blijven";
+// Linux: a site's sign-in (HTTP authentication), and why it is asked again.
+inline constexpr std::string_view kSignInLead = "Inloggen bij ";
+inline constexpr std::string_view kSignInRetry = "De gebruikersnaam of het wachtwoord klopt niet. Probeer het opnieuw.";
+inline constexpr std::string_view kSignInUser = "Gebruikersnaam";
+inline constexpr std::string_view kSignInPassword = "Wachtwoord";
+inline constexpr std::string_view kSignInButton = "Inloggen";
 // How many documents' used activations the bridge remembers; an older one
 // might use its last activation once more.
 inline constexpr std::size_t kTrackedCallingDocuments = 64;

@@ -24,8 +24,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KORVALINDE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Links reach the user's browser and mail program through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# Beside the libraries read from the program: the GStreamer plugins its
+# videos play with. WebKitGTK needs base and good (WebM, and the MP4
+# container) but only recommends libav, without which H.264 and AAC, the
+# web's most common video, fail with no word to the user; a machine that
+# had WebKitGTK before, or installs without recommends, would never get it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
+# Links reach the user's browser and mail program through xdg-open. Text
+# fields check spelling in Dutch and in English (src/gtk/spelling.cpp):
+# without a dictionary there is only no underline.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, hunspell-nl, hunspell-en-us")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

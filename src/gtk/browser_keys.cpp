@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "core/browser_keys.hpp"
+#include "gtk/find_bar.hpp"
 #include "gtk/owners.hpp"
 #include "gtk/web_view_window.hpp"
 
@@ -48,6 +49,11 @@ BrowserKey browserKey(guint keyval) {
     case GDK_KEY_p:
     case GDK_KEY_P:
       return BrowserKey::p;
+    case GDK_KEY_f:
+    case GDK_KEY_F:
+      return BrowserKey::f;
+    case GDK_KEY_F3:
+      return BrowserKey::f3;
     case GDK_KEY_plus:
     case GDK_KEY_equal:
     case GDK_KEY_KP_Add:
@@ -83,6 +89,16 @@ gboolean printFromLoop(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+void find(WebKitWebView* view, BrowserAction action) {
+  FindBar* bar = FindBar::of(view);
+  if (!bar) return;
+  if (action == BrowserAction::find) {
+    bar->open();
+  } else {
+    bar->step(action == BrowserAction::findNext);
+  }
+}
+
 void perform(WebKitWebView* view, BrowserAction action) {
   switch (action) {
     case BrowserAction::back:
@@ -108,6 +124,11 @@ void perform(WebKitWebView* view, BrowserAction action) {
       break;
     case BrowserAction::print:
       g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, printFromLoop, g_object_ref(view), g_object_unref);
+      break;
+    case BrowserAction::find:
+    case BrowserAction::findNext:
+    case BrowserAction::findPrevious:
+      find(view, action);
       break;
     case BrowserAction::none:
       break;

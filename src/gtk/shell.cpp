@@ -23,6 +23,7 @@
 #include "gtk/placement.hpp"
 #include "gtk/popups.hpp"
 #include "gtk/reconnection.hpp"
+#include "gtk/system.hpp"
 #include "gtk/web_view_window.hpp"
 
 namespace korvalinde::gtk {
@@ -42,7 +43,9 @@ GObjectPtr<WebKitWebContext> profileContext(const std::string& profileFolder) {
                                                "base-cache-directory", cache.c_str(), nullptr))};
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  return GObjectPtr<WebKitWebContext>{webkit_web_context_new_with_website_data_manager(manager.get())};
+  GObjectPtr<WebKitWebContext> context{webkit_web_context_new_with_website_data_manager(manager.get())};
+  checkSpelling(context.get());
+  return context;
 }
 
 // One line, as GTK programs give it, naming the display that was tried.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include "core/profile.hpp"
 #include "gtk/owners.hpp"
 #include "gtk/renderer.hpp"
+#include "gtk/spelling.hpp"
 
 extern char** environ;
 
@@ -59,6 +61,16 @@ void chooseWebKitRenderer() {
   if (const auto setting = rendererSetting(environmentValue, hasUsableRenderNode())) {
     setenv(std::string{setting->name}.c_str(), std::string{setting->value}.c_str(), 0);
   }
+}
+
+// With the context menu off there are no suggestions: the underline is the point.
+void checkSpelling(WebKitWebContext* context) {
+  const std::vector<std::string> languages = spellingLanguages(environmentValue);
+  std::vector<const char*> names;
+  for (const std::string& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
 std::string System::profileFolder() { return linuxProfileFolder(environmentValue); }

@@ -1,6 +1,8 @@
 // System services of the Linux program: environment, folders, the message
 // box and the desktop's opener (xdg-open).
 #pragma once
+#include <webkit2/webkit2.h>
+
 #include "core/shell.hpp"
 
 namespace korvalinde::gtk {
@@ -20,5 +22,9 @@ class System final : public SystemServices {
 // machine (see rendererSetting). Call before GTK starts and while the program
 // has one thread.
 void chooseWebKitRenderer();
+
+// Text fields in `context`'s views underline misspelt words, in the
+// languages of spellingLanguages.
+void checkSpelling(WebKitWebContext* context);
 
 }  // namespace korvalinde::gtk

@@ -69,7 +69,9 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       hangBar_({{kHangWaitButton, kWait}, {kHangReloadButton, kReload}}, false,
                [this](int response) { hangAnswered(response); }),
-      noticeBar_({}, true, [this](int) { noticeBar_.hide(); }) {
+      noticeBar_({}, true, [this](int) { noticeBar_.hide(); }),
+      findBar_(view()),
+      dialogs_(view()) {
   for (const std::string& script : *setup.scripts) addScript(script);
   // The page posts bridge messages to this script message handler, and the
   // engine's reply to each carries its answer back.
@@ -99,6 +101,7 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
   gtk_box_pack_start(GTK_BOX(column), hangBar_.widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), noticeBar_.widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view()), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column), findBar_.widget(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
 }
 

@@ -13,6 +13,8 @@
 #include "core/hang.hpp"
 #include "core/opener.hpp"
 #include "core/shell.hpp"
+#include "gtk/dialogs.hpp"
+#include "gtk/find_bar.hpp"
 #include "gtk/notice_bar.hpp"
 #include "gtk/owners.hpp"
 
@@ -98,8 +100,9 @@ class WebViewWindow {
   void navigate(std::string_view address);
   void show(bool keepFocus);
   void destroy();
-  // Asks the page whether the window may close (WebKit runs beforeunload
-  // and shows its own dialog); the window is destroyed once the page agreed.
+  // Asks the page whether the window may close (WebKit runs beforeunload,
+  // and the window asks the leave-page question); the window is destroyed
+  // once the page agreed.
   // False when the page could not answer (it does not respond): the window
   // may close at once.
   bool askToClose();
@@ -108,6 +111,8 @@ class WebViewWindow {
   void recover(long code);
   // A short message above the page, until the user closes it.
   void tell(GtkMessageType type, const std::string& text);
+  // Tells `watcher` when the page's questions are shown and answered (null: nobody).
+  void watchQuestions(QuestionWatcher* watcher) { dialogs_.watch(watcher); }
   // Hands on what the window's rules leave (null: nobody); the listener
   // calls this with null before it goes.
   void listen(NavigationListener* listener) { listener_ = listener; }
@@ -148,6 +153,8 @@ class WebViewWindow {
   SourceId waitOver_;  // the user chose to wait: asked again from here if still hung
   NoticeBar hangBar_;
   NoticeBar noticeBar_;
+  FindBar findBar_;  // below the page
+  PageDialogs dialogs_;
   NavigationListener* listener_ = nullptr;
   SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
 };

@@ -90,6 +90,10 @@ class Contents(unittest.TestCase):
         for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libstdc++6"):
             self.assertIn(library, depends)
         self.assertRegex(fields["Depends"], r"libwebkit2gtk-4\.1-0 \(>= [0-9.]+\)")
+        # Named by the program beside what it links: video decoders, dictionaries.
+        self.assertIn("gstreamer1.0-libav", depends)
+        recommends = {r.split()[0] for r in fields["Recommends"].split(", ")}
+        self.assertLessEqual({"xdg-utils", "hunspell-nl", "hunspell-en-us"}, recommends)
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
 
     def test_program_is_stripped_and_icons_are_the_artwork(self):

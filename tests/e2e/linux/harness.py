@@ -9,6 +9,8 @@ Each test runs in a network of its own (tests/support/own_network.py), where
 its server alone has that port, and with its own X server and home, so the
 tests can run at the same time.
 """
+import ast
+import base64
 import ctypes
 import ctypes.util
 import http.server
@@ -95,6 +97,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", ["/"])[0]
             self._send(302, headers=[("Location", target)])
             return
+        if path in self.server.files:
+            content_type, body = self.server.files[path]
+            self._send(200, body, content_type=content_type)
+            return
         if path in self.server.downloads:
             name, body, *cut = self.server.downloads[path]
             attachment = [("Content-Disposition", f'attachment; filename="{name}"')]
@@ -114,6 +120,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
             return
+        if path in self.server.protected and not self._signed_in(self.server.protected[path]):
+            self._send(401, b"not signed in", headers=[("WWW-Authenticate", 'Basic realm="Korvalinde test"')])
+            return
         name = self.server.home if path == "/" else path.lstrip("/")
         page = PAGES / name
         if "/" in name or not page.is_file():
@@ -121,6 +130,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return
         self._send(self.server.statuses.get(path, 200), page.read_bytes(),
                    headers=self.server.home_headers if path == "/" else ())
+
+    def _signed_in(self, credentials):
+        given = self.headers.get("Authorization", "")
+        return given == "Basic " + base64.b64encode(":".join(credentials).encode()).decode()
 
     def do_POST(self):
         self._record()
@@ -142,6 +155,8 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
         self.downloads = {}  # path -> (file name, body[, "cut" | "stall"]) sent as an attachment, or half of it
+        self.files = {}  # path -> (content type, body) made by the test, such as its videos
+        self.protected = {}  # path -> (user, password) of HTTP Basic authentication
         self.closing = threading.Event()
         self.requests = []
         self.reports = []
@@ -462,14 +477,69 @@ class SessionBus:
     """A desktop session's message bus of its own."""
 
     def __init__(self):
+        # The accessibility bus it starts puts its socket in the runtime
+        # folder, else in the home's cache, which tests at the same time share.
+        self.runtime = tempfile.mkdtemp(prefix="korvalinde-bus-")
         self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                        env={**os.environ, "XDG_RUNTIME_DIR": self.runtime},
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
+
+    def call(self, address, destination, path, method, *arguments):
+        """The reply as a Python value: gdbus prints GVariant text, which for
+        strings, numbers, object paths, lists and tuples reads as Python once
+        the type words (objectpath, uint32, @a(so) before an empty list) and
+        variant brackets go."""
+        out = subprocess.run(["gdbus", "call", "--address", address, "--dest", destination, "--object-path", path,
+                              "--method", method, *arguments], capture_output=True, text=True, check=True).stdout
+        return ast.literal_eval(re.sub(r"objectpath |uint32 |@\S+ |[<>]", "", out))[0]
 
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
         self.process.stdout.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class ScreenReader:
+    """What assistive technology reads of the program on a session bus's
+    accessibility bus: the role and name of each widget on screen, as a
+    screen reader announces them (the page's own content, which WebKit's web
+    process serves, left out)."""
+
+    ROOT = "/org/a11y/atspi/accessible/root"
+    SHOWING = 25  # AT-SPI's state bit
+
+    def __init__(self, bus):
+        self.bus = bus
+
+    def _accessible(self, a11y, name, path, method, *arguments):
+        return self.bus.call(a11y, name, path, f"org.a11y.atspi.Accessible.{method}", *arguments)
+
+    def _property(self, a11y, name, path, what):
+        return self.bus.call(a11y, name, path, "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible",
+                             what)
+
+    def widgets(self, application="korvalinde"):
+        """[(role, name)] of the program's showing widgets, depth first; [] until it is registered."""
+        a11y = self.bus.call(self.bus.address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+        for name, path in self._accessible(a11y, "org.a11y.atspi.Registry", self.ROOT, "GetChildren"):
+            try:
+                if self._property(a11y, name, path, "Name") == application:
+                    return self._walk(a11y, name, path)[1:]
+            except subprocess.CalledProcessError:
+                continue  # an application that has just gone
+        return []
+
+    def _walk(self, a11y, name, path):
+        states = self._accessible(a11y, name, path, "GetState")
+        if not states[0] & (1 << self.SHOWING) and path != self.ROOT:
+            return []
+        found = [(self._accessible(a11y, name, path, "GetRoleName"), self._property(a11y, name, path, "Name"))]
+        for child, child_path in self._accessible(a11y, name, path, "GetChildren"):
+            if child == name:
+                found += self._walk(a11y, child, child_path)
+        return found
 
 
 class Workspace:

@@ -1,9 +1,7 @@
 """Assistive technology finds the program: on a desktop session's bus the
 accessibility registry lists it with its window, and WebKit's processes get
 the environment the user gave, a user's NO_AT_BRIDGE=1 included."""
-import ast
 import pathlib
-import re
 import subprocess
 import unittest
 
@@ -15,14 +13,6 @@ ROOT = "/org/a11y/atspi/accessible/root"
 class SessionBus(h.SessionBus):
     """The accessibility bus and its registry start on the session bus when
     the first program asks for them."""
-
-    def call(self, address, destination, path, method, *arguments):
-        """The reply as a Python value: gdbus prints GVariant text, which for
-        strings, object paths, lists and tuples reads as Python once the type
-        words (objectpath, @a(so) before an empty list) and variant brackets go."""
-        out = subprocess.run(["gdbus", "call", "--address", address, "--dest", destination, "--object-path", path,
-                              "--method", method, *arguments], capture_output=True, text=True, check=True).stdout
-        return ast.literal_eval(re.sub(r"objectpath |@\S+ |[<>]", "", out))[0]
 
     def accessibility_bus(self):
         return self.call(self.address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")

@@ -1,15 +1,13 @@
 """Closing asks the page first, with real input: a draft typed into a page
-that guards it with beforeunload, the window's close button, WebKit's own
-"leave this page?" dialog. Staying keeps the window and the program; leaving
+that guards it with beforeunload, the window's close button, the program's
+"leave this page?" question over that window. Staying keeps the window and the program; leaving
 ends it with status 0. The same for a
 window the page opened, and for the main window with such a window open."""
+import re
 import time
 import unittest
 
 import harness as h
-
-PAGE = (200, 0, 0)  # draft.html's background
-
 
 class Draft:
     """One run of the program on draft.html."""
@@ -35,8 +33,12 @@ class Draft:
         h.wait_for(lambda: any(r.get("value") == text for r in self.server.reports_of("draft")), what="the draft typed")
 
     def dialog_shown(self, window):
-        """WebKit's dialog dims the page around it."""
-        return h.pixel(self.workspace.display.name, int(window), 600, 20) not in (PAGE, None)
+        """The question over `window` (a window transient for it), or None."""
+        for other in self.program.windows():
+            hint = self.workspace.display.run("xprop", "-id", other, "WM_TRANSIENT_FOR")
+            if re.search(r"window id # (0x[0-9a-f]+)", hint) and int(hint.split("# ")[1], 16) == int(window):
+                return other
+        return None
 
     def close(self, window):
         h.send_delete_window(self.workspace.display.name, int(window))
@@ -47,7 +49,9 @@ class Draft:
         until `outcome` holds."""
         display = self.workspace.display
         for _ in range(5):
-            display.run("xdotool", "windowfocus", str(window), "key", key)
+            dialog = self.dialog_shown(window)
+            if dialog:
+                display.run("xdotool", "windowfocus", dialog, "key", key)
             try:
                 return h.wait_for(outcome, timeout=3, what=what)
             except AssertionError:
@@ -62,7 +66,7 @@ class ClosingAsksThePage(unittest.TestCase):
         for attempt in range(2):  # asked again at each close
             with self.subTest(attempt=attempt):
                 run.close(run.main)
-                h.wait_for(lambda: run.dialog_shown(run.main), what="the engine's dialog")
+                h.wait_for(lambda: run.dialog_shown(run.main), what="the leave-page question")
                 run.answer(run.main, "Escape", lambda: not run.dialog_shown(run.main), "the dialog gone")
                 time.sleep(0.5)
                 self.assertTrue(run.program.running())
@@ -72,7 +76,7 @@ class ClosingAsksThePage(unittest.TestCase):
         h.wait_for(lambda: any(r.get("value") == "Beste Jan," for r in run.server.reports_of("draft")),
                    what="the draft kept")
         run.close(run.main)
-        h.wait_for(lambda: run.dialog_shown(run.main), what="the engine's dialog")
+        h.wait_for(lambda: run.dialog_shown(run.main), what="the leave-page question")
         run.answer(run.main, "Return", lambda: not run.program.running(), "the program to end")
         status, _, err = run.program.wait()
         self.assertEqual(status, 0, err)
