@@ -1,21 +1,19 @@
 'use strict';
-// The page half of the bridge (src/core/bridge.js) in a real browser: what
-// each document tells the native side about a call (frame or not, the user's
-// activation), frames' calls relayed through the top-level document and
-// answered there, and a page that replaces every function it can reach never
-// sees the token.
+// The page half of the bridge (src/core/bridge.js, as the build ships it) in
+// a real browser: what each document tells the native side about a call
+// (frame or not, the user's activation), frames' calls relayed through the
+// top-level document and answered there, and a page that replaces every
+// function it can reach never sees the token.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { startServer } = require('./server.js');
-const { launchBrowser } = require('./browser.js');
+const { launchBrowser, shippedScript } = require('./browser.js');
 
 const TOKEN = 'token-0123456789abcdef';
 const RELAY = 'relay-0123456789abcdef';
 // What the native side fills in. The channel is WebKitGTK's kind: the
 // promise that sending a message returns resolves with its answers' text.
-const bindScript = fs.readFileSync(path.resolve(__dirname, '../../src/core/bridge.js'), 'utf8')
+const bindScript = shippedScript('kBridgeScriptTemplate')
   .replaceAll('@NAME@', '"klOpenExternal"')
   .replaceAll('@TOKEN@', JSON.stringify(TOKEN))
   .replaceAll('@RELAY@', JSON.stringify(RELAY))

@@ -7,10 +7,18 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 
-const scriptPath = path.resolve(__dirname, '../../src/core/link_routing.js');
+// A page script as the program carries it: the text the build embedded
+// (shortened), written beside the build's generated sources, whose folder
+// the test command names. Never the readable source instead.
+function shippedScript(symbol) {
+  const folder = process.env.KORVALINDE_SHIPPED_SCRIPTS;
+  if (!folder) throw new Error('KORVALINDE_SHIPPED_SCRIPTS is not set: run the page tests through ctest');
+  return fs.readFileSync(path.join(folder, `${symbol}.js`), 'utf8');
+}
+
 // The script as the build fills it in, with `appOrigin` as the application's origin.
 const routingScript = (appOrigin) =>
-  fs.readFileSync(scriptPath, 'utf8').replaceAll('@APPORIGIN@', JSON.stringify(appOrigin));
+  shippedScript('kLinkRoutingScript').replaceAll('@APPORIGIN@', JSON.stringify(appOrigin));
 
 // Marks the end of a batch of calls: the page's calls reach the recorder in
 // the order they were made, so once this one arrives all earlier ones have.
@@ -88,4 +96,4 @@ async function openContext(browser, { appOrigin, withScript = true, withSpy = fa
   return { context, page, external, errors, settle };
 }
 
-module.exports = { launchBrowser, openContext, routingScript };
+module.exports = { launchBrowser, openContext, routingScript, shippedScript };

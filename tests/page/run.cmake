@@ -4,6 +4,8 @@ if(NOT EXISTS "${PAGE_DIR}/node_modules/playwright-core/package.json")
   message(FATAL_ERROR
     "tests/page/node_modules is missing: run `npm ci --prefix tests/page` first.")
 endif()
+# The scripts as the build embedded them, placeholders still in them.
+set(ENV{KORVALINDE_SHIPPED_SCRIPTS} "${SHIPPED}")
 execute_process(COMMAND "${NODE}" --test "${SUITE}"
   WORKING_DIRECTORY "${PAGE_DIR}"
   RESULT_VARIABLE result)

@@ -86,8 +86,9 @@ class FakeRuntime(WineTestCase):
         # (completed) before the one navigation to the application.
         scripts = [e["script"] for e in named(log, "AddScriptToExecuteOnDocumentCreated")]
         self.assertEqual(len(scripts), 2)
-        self.assertIn('var name = "klOpenExternal";', scripts[0])
-        self.assertEqual(scripts[1], LINK_ROUTING_JS.read_text(encoding="utf-8"))
+        self.assertIn('=("klOpenExternal");', scripts[0])
+        shipped = LINK_ROUTING_JS.read_text(encoding="utf-8")
+        self.assertEqual(scripts[1], shipped.replace("@APPORIGIN@", json.dumps(APP_ADDRESS.lower())))
         # The one navigation to the application; at the close, the page is
         # asked by the navigation to about:blank.
         self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS, "about:blank"])
