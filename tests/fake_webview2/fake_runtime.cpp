@@ -785,6 +785,25 @@ std::string apartment() {
   }
 }
 
+// The WEBVIEW2_* variables in the runtime's environment, "NAME=value", as a
+// JSON list. The runtime reads WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS itself,
+// whichever loader started it, and only from version 150 on not in an
+// elevated host (webview2-behaviour.md, "Environment variables and elevated
+// hosts"); its browser processes inherit the rest. The fake, as old a
+// runtime as its install folder says, records what it would take.
+std::string overridesSeen() {
+  std::string list = "[";
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
+      if (_wcsnicmp(entry, L"WEBVIEW2_", 9) != 0) continue;
+      if (list.size() > 1) list += ',';
+      list += jsonString(utf8(entry));
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  return list + "]";
+}
+
 }  // namespace
 
 std::vector<Object*> liveWebViews() {
@@ -827,6 +846,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
       .field("options", environmentOptions ? "true" : "false")
       .field("apartment", apartment())
       .text("module", ownPath().c_str())
+      .field("overrides", overridesSeen())
       .number("tick", static_cast<long long>(GetTickCount64()))
       .write();
   if (refusal) return *refusal;
