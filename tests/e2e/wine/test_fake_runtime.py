@@ -5,7 +5,7 @@ import json
 import shutil
 import unittest
 
-from wine_harness import (APP_ADDRESS, CANARY_CLIENT, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS,
+from wine_harness import (APP_ADDRESS, APP_ID, CANARY_CLIENT, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS,
                           MISSING_RUNTIME_MESSAGE, RUNTIME_VERSION, WORK, WineTestCase, waitFor, winPath)
 
 OPENED = "https://example.org/page?q=1#top"
@@ -69,6 +69,17 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(environment["userDataFolder"], winPath(run.local) + "\\Korvalinde")
         self.assertEqual(environment["runtimeType"], 0)
         self.assertEqual(environment["apartment"], "sta", "COM was not set up single-threaded")
+
+        # The program's one id on the task bar, set before its first window
+        # and before the runtime is loaded (webview2-behaviour.md,
+        # "Application User Model ID"); Wine's call is a stub that says S_OK.
+        [identity] = run.calls("SetCurrentProcessExplicitAppUserModelID")
+        self.assertEqual((identity.string(0), identity.retval), (APP_ID, 0))
+        trace = run.stderr().splitlines()
+        loaded = next(i for i, line in enumerate(trace)
+                      if 'L"EmbeddedBrowserWebView.dll",reason=PROCESS_ATTACH' in line)
+        firstWindow = min(c.index for c in run.relay() if c.function == "CreateWindowExW")
+        self.assertLess(identity.index, min(loaded, firstWindow), "the id came after a window or the runtime")
 
         [controller] = named(log, "CreateCoreWebView2Controller")
         self.assertEqual(int(controller["parent"], 16), run.mainWindowCall().retval, "not the main window")

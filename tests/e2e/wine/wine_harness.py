@@ -28,6 +28,7 @@ from support.xvfb import Xvfb  # noqa: E402
 EXE = Path(os.environ.get("KORVALINDE_EXE", ""))
 FAKE_DLL = Path(os.environ.get("KORVALINDE_FAKE_DLL", ""))
 APP_ADDRESS = os.environ.get("KORVALINDE_APP_ADDRESS", "")
+APP_ID = os.environ.get("KORVALINDE_APP_ID", "")
 LINK_ROUTING_JS = Path(os.environ.get("KORVALINDE_LINK_ROUTING_JS", ""))
 MESSAGE_BOX_PROBE = Path(os.environ.get("KORVALINDE_MESSAGE_BOX_PROBE", ""))
 LIMITED_START = Path(os.environ.get("KORVALINDE_LIMITED_START", ""))
@@ -42,7 +43,7 @@ RUNTIME_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 CANARY_CLIENT = "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
 RUNTIME_VERSION = "120.0.2210.91"
 RELAY_INCLUDE = ("user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;user32.SetWindowPos;"
-                 "user32.CreateDialogIndirectParamW")
+                 "user32.CreateDialogIndirectParamW;shcore.SetCurrentProcessExplicitAppUserModelID")
 SCREEN = (1024, 768)
 
 
