@@ -310,7 +310,10 @@ class Run:
     def fake(self):
         if not self.fakeLog.exists():
             return []
-        return [json.loads(line) for line in self.fakeLog.read_text(encoding="utf-8").splitlines() if line]
+        # Only whole lines: the fake may be writing the last one as it is read.
+        text = self.fakeLog.read_bytes()
+        complete = text[:text.rfind(b"\n") + 1].decode("utf-8")
+        return [json.loads(line) for line in complete.splitlines() if line]
 
     def browser(self):
         return self.browserLog.read_text().splitlines() if self.browserLog.exists() else []
