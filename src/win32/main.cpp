@@ -5,6 +5,7 @@
 #include "win32/system.hpp"
 
 int main() {
+  korvalinde::win32::setApplicationId();
   // WebView2 needs a single-threaded apartment on the window's thread. Should
   // COM refuse, the environment is refused too and the user is told the
   // runtime is missing, which is as close to the cause as the program gets.

@@ -18,6 +18,8 @@ inline constexpr std::string_view kEnvironmentExport = "CreateWebViewEnvironment
 inline constexpr std::string_view kFixedFolderVariable = "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
 // "1" searches the least stable channel first.
 inline constexpr std::string_view kChannelPreferenceVariable = "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE";
+// Every variable that overrides what WebView2 does starts so.
+inline constexpr std::string_view kOverridePrefix = "WEBVIEW2_";
 
 // What the runtime's environment export is told about where it came from.
 inline constexpr int kRuntimeInstalled = 0;
@@ -98,6 +100,47 @@ constexpr std::array<SearchStep, 8> searchOrder(bool leastStableFirst) {
     steps[2 * i + 1] = {guid, Hive::user};
   }
   return steps;
+}
+
+// Where to look for the runtime: the fixed-version folder a variable names,
+// or else the installed runtimes, in searchOrder(leastStableFirst).
+template <typename String>
+struct SearchPlan {
+  std::optional<String> fixedFolder;
+  bool leastStableFirst = false;
+};
+
+// The plan from the process's environment: `variable(name)` gives a variable's
+// value, nothing when unset. An elevated process reads none of them. Anyone
+// who can run programs as the user can set them, and an elevated program
+// that took them would load its browser from where they say, with the
+// administrator's rights: the runtime itself has ignored them in an elevated
+// host since version 150. Then the installed runtimes are found as without them.
+template <typename Environment>
+auto searchPlan(Environment&& variable, bool elevated) {
+  using String = typename decltype(variable(kFixedFolderVariable))::value_type;
+  SearchPlan<String> plan;
+  if (elevated) return plan;
+  auto fixed = variable(kFixedFolderVariable);
+  if (fixed && !fixed->empty()) plan.fixedFolder = std::move(fixed);
+  const auto preference = variable(kChannelPreferenceVariable);
+  plan.leastStableFirst = preference && preference->size() == 1 && (*preference)[0] == '1';
+  return plan;
+}
+
+// The name of an environment block's entry ("NAME=value") when it is one of
+// WebView2's overrides. Windows takes variable names in any case; an entry
+// that starts with "=" (a drive's current folder) is none.
+template <typename Char>
+constexpr std::optional<std::basic_string_view<Char>> overrideVariableName(std::basic_string_view<Char> entry) {
+  const std::size_t equals = entry.find(Char('='), 1);
+  if (equals == std::basic_string_view<Char>::npos || equals < kOverridePrefix.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kOverridePrefix.size(); ++i) {
+    Char c = entry[i];
+    if (c >= Char('a') && c <= Char('z')) c = static_cast<Char>(c - Char('a') + Char('A'));
+    if (c != Char(kOverridePrefix[i])) return std::nullopt;
+  }
+  return entry.substr(0, equals);
 }
 
 }  // namespace korvalinde::webview2

@@ -1,5 +1,6 @@
 #include "win32/system.hpp"
 
+#include "core/config.hpp"
 #include "core/constants.hpp"
 #include "core/profile.hpp"
 #include "core/text.hpp"
@@ -95,6 +96,13 @@ void System::shellOpen(const std::string& address) {
   if (!wideAddress || !shellExecute) return;
   // The shell's answer is not reported to anyone: the user sees the browser open or not.
   shellExecute(nullptr, L"open", wide(*wideAddress), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void setApplicationId() {
+  using SetIdFunction = HRESULT(WINAPI*)(PCWSTR);
+  SystemFunction<SetIdFunction> setId{L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID"};
+  // Without an id the windows group as Windows and the runtime decide.
+  if (const auto set = setId.get()) ignoreFailure(set(widen(kApplicationId).c_str()));
 }
 
 }  // namespace korvalinde::win32

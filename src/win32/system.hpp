@@ -59,4 +59,10 @@ class System final : public SystemServices {
   SystemFunction<ShellExecuteFunction> shellExecute_{L"shell32.dll", "ShellExecuteW"};
 };
 
+// Gives the process the program's one application id (the Linux program's
+// too), before its first window and before anything of WebView2 runs:
+// without it the runtime gives the window an id of its own, and a pinned
+// shortcut and the running window can be two task bar buttons.
+void setApplicationId();
+
 }  // namespace korvalinde::win32

@@ -1,5 +1,6 @@
 #include "win32/webview2_loader.hpp"
 
+#include <cwchar>
 #include <cwctype>
 #include <optional>
 #include <string>
@@ -118,21 +119,68 @@ std::optional<std::wstring> fixedRuntimeFolder(std::wstring folder) {
   return folder;
 }
 
+class TokenHandle {
+ public:
+  TokenHandle() = default;
+  TokenHandle(const TokenHandle&) = delete;
+  TokenHandle& operator=(const TokenHandle&) = delete;
+  ~TokenHandle() {
+    if (token_) CloseHandle(token_);
+  }
+  HANDLE* put() { return &token_; }
+  HANDLE get() const { return token_; }
+
+ private:
+  HANDLE token_ = nullptr;
+};
+
+// Elevated, or of a token that cannot be read: then it is taken as elevated,
+// the side on which the program only finds the installed runtimes.
+bool processIsElevated() {
+  TokenHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return true;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return true;
+  return elevation.TokenIsElevated != 0;
+}
+
+// The runtime reads some of WebView2's variables itself, and its browser
+// processes inherit this process's environment: in an elevated process none
+// of them may reach a runtime older than the one that ignores them there.
+void removeOverrideVariables() {
+  wchar_t* const block = GetEnvironmentStringsW();
+  if (!block) return;
+  // The block is a copy: removing a variable leaves it as it was, and each
+  // name can end where its "=" was.
+  for (wchar_t* entry = block; *entry;) {
+    wchar_t* const next = entry + std::wcslen(entry) + 1;
+    if (const auto name = webview2::overrideVariableName(std::wstring_view(entry))) {
+      entry[name->size()] = L'\0';
+      // Removing a variable that is there fails only without memory, where
+      // nothing else would work either.
+      static_cast<void>(SetEnvironmentVariableW(entry, nullptr));
+    }
+    entry = next;
+  }
+  FreeEnvironmentStringsW(block);
+}
+
 struct Runtime {
   std::wstring clientDll;
   int runtimeType;
 };
 
-std::optional<Runtime> findRuntime() {
-  const auto fixed = environmentVariable(widen(webview2::kFixedFolderVariable).c_str());
-  if (fixed && !fixed->empty()) {
-    const auto folder = fixedRuntimeFolder(*fixed);
+std::optional<Runtime> findRuntime(bool elevated) {
+  const auto plan =
+      webview2::searchPlan([](std::string_view name) { return environmentVariable(widen(name).c_str()); }, elevated);
+  if (plan.fixedFolder) {
+    const auto folder = fixedRuntimeFolder(*plan.fixedFolder);
     if (!folder) return std::nullopt;
     return Runtime{joinPath(*folder, webview2::kClientDll), webview2::kRuntimeFixedVersion};
   }
 
-  const bool leastStableFirst = environmentVariable(widen(webview2::kChannelPreferenceVariable).c_str()) == L"1";
-  for (const auto& step : webview2::searchOrder(leastStableFirst)) {
+  for (const auto& step : webview2::searchOrder(plan.leastStableFirst)) {
     // An entry without a usable version or DLL (e.g. HKLM left at 0.0.0.0
     // while the user has a real install) is skipped, not fatal.
     const auto folder = installFolder(step);
@@ -147,7 +195,9 @@ std::optional<Runtime> findRuntime() {
 
 HRESULT createWebViewEnvironment(const wchar_t* userDataFolder,
                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  const auto runtime = findRuntime();
+  const bool elevated = processIsElevated();
+  if (elevated) removeOverrideVariables();
+  const auto runtime = findRuntime(elevated);
   if (!runtime) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   // Never freed: the environment and every object made from it live in this DLL.
   const HMODULE module = LoadLibraryW(runtime->clientDll.c_str());

@@ -204,15 +204,21 @@ MessageArgs* newMessageArgs(std::wstring source, std::wstring message) {
 // ---- the page's side of the bridge -------------------------------------------
 
 // The page learns its token by running the bind script (the first script the
-// program adds), where it stands as a string literal after "token = ".
+// program adds). As the build ships it, each value the program fills in
+// stands in parentheses: the token is the one 32-digit hex string assigned
+// to a name, "=(\"…\")" (the relay's secret, the other one, is added to a text).
 std::string pageToken(const WebView* self) {
   if (self->scripts.empty()) return {};
   const std::string script = utf8(self->scripts.front().c_str());
-  const std::size_t at = script.find("token = \"");
-  if (at == std::string::npos) return {};
-  const std::size_t begin = at + 9;
-  const std::size_t end = script.find('"', begin);
-  return end == std::string::npos ? std::string{} : script.substr(begin, end - begin);
+  constexpr std::size_t kLength = 32;
+  for (std::size_t at = script.find("=(\""); at != std::string::npos; at = script.find("=(\"", at + 1)) {
+    const std::size_t begin = at + 3;
+    if (begin + kLength + 2 > script.size()) break;
+    if (script.compare(begin + kLength, 2, "\")") != 0) continue;
+    const std::string candidate = script.substr(begin, kLength);
+    if (candidate.find_first_not_of("0123456789abcdef") == std::string::npos) return candidate;
+  }
+  return {};
 }
 
 std::vector<std::string> pageCalls() {
@@ -779,6 +785,25 @@ std::string apartment() {
   }
 }
 
+// The WEBVIEW2_* variables in the runtime's environment, "NAME=value", as a
+// JSON list. The runtime reads WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS itself,
+// whichever loader started it, and only from version 150 on not in an
+// elevated host (webview2-behaviour.md, "Environment variables and elevated
+// hosts"); its browser processes inherit the rest. The fake, as old a
+// runtime as its install folder says, records what it would take.
+std::string overridesSeen() {
+  std::string list = "[";
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
+      if (_wcsnicmp(entry, L"WEBVIEW2_", 9) != 0) continue;
+      if (list.size() > 1) list += ',';
+      list += jsonString(utf8(entry));
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  return list + "]";
+}
+
 }  // namespace
 
 std::vector<Object*> liveWebViews() {
@@ -821,6 +846,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
       .field("options", environmentOptions ? "true" : "false")
       .field("apartment", apartment())
       .text("module", ownPath().c_str())
+      .field("overrides", overridesSeen())
       .number("tick", static_cast<long long>(GetTickCount64()))
       .write();
   if (refusal) return *refusal;

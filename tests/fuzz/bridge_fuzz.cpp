@@ -39,9 +39,17 @@ struct Setup {
   Setup() {
     const std::string script =
         bridge.bind(kOpenExternalName, [this](const std::string& address) { pages.open(address); });
-    const std::size_t at = script.find("var token = \"");
-    fuzz::require(at != std::string::npos, "the bind script holds the token");
-    token = script.substr(at + 13, script.find('"', at + 13) - at - 13);
+    // As shipped, each filled-in value stands in parentheses; the token is
+    // the 32 hex digits assigned to a name (the relay's secret is added to a text).
+    for (std::size_t at = script.find("=(\""); at != std::string::npos && token.empty();
+         at = script.find("=(\"", at + 1)) {
+      const std::string candidate = script.substr(at + 3, 34);
+      if (candidate.size() == 34 && candidate.ends_with("\")") &&
+          candidate.find_first_not_of("0123456789abcdef") == 32) {
+        token = candidate.substr(0, 32);
+      }
+    }
+    fuzz::require(!token.empty(), "the bind script holds the token");
   }
 };
 

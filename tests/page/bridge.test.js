@@ -1,5 +1,5 @@
 'use strict';
-// The page half of the bridge (src/core/bridge.js) in a real browser: what
+// The page half of the bridge (src/core/bridge.js, as the build ships it) in a real browser: what
 // each document tells the native side about a call (frame or not, the user's
 // activation), frames' calls relayed through the top-level document and
 // answered there, and a page that replaces every function it can reach never

@@ -10,8 +10,10 @@ const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 const { startServer } = require('./server.js');
 
-// A page script as the build wrote it beside the text it embeds (the
-// build's folder is named by the test command, tests/page/CMakeLists.txt).
+// A page script as the program carries it: the text the build embedded
+// (shortened, filled in), written beside the build's generated sources, whose
+// folder the test command names (tests/page/CMakeLists.txt). Never the
+// readable source instead.
 function shippedScript(symbol) {
   const folder = process.env.KORVALINDE_PAGE_SCRIPTS;
   if (!folder) throw new Error('KORVALINDE_PAGE_SCRIPTS is not set: run the page tests with ctest');

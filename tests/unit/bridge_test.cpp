@@ -20,8 +20,10 @@ class BridgeTest : public ::testing::Test {
       if (address == "throw") throw std::runtime_error("kapot");
       calls.push_back(address);
     });
+    // The shipped script holds each filled-in value in parentheses; the
+    // token is the secret assigned to a name, the relay's is added to a text.
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(bindScript, match, std::regex{R"re(token = "([0-9a-f]{32})")re"}));
+    ASSERT_TRUE(std::regex_search(bindScript, match, std::regex{R"re(=\("([0-9a-f]{32})"\))re"}));
     token = match[1];
   }
 
@@ -43,7 +45,7 @@ class BridgeTest : public ::testing::Test {
 };
 
 TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsChannel) {
-  EXPECT_NE(bindScript.find(R"(var name = "klOpenExternal";)"), std::string::npos);
+  EXPECT_NE(bindScript.find(R"(=("klOpenExternal");)"), std::string::npos);
   EXPECT_NE(bindScript.find("function (receive) { return post; }"), std::string::npos);
   EXPECT_NE(bindScript.find("__korvalindeBridge"), std::string::npos);
   EXPECT_EQ(bindScript.find('@'), std::string::npos) << "a placeholder was left in the script";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace korvalinde::webview2 {
@@ -69,6 +70,65 @@ TEST(RuntimeSearch, VisitsChannelsInOrderMachineWideFirst) {
   }
   EXPECT_EQ(searchOrder(false).front().clientGuid, stable);
   EXPECT_EQ(searchOrder(true).front().clientGuid, canary);
+}
+
+TEST(RuntimeSearch, AnElevatedProcessTakesNoOverrideFromTheEnvironment) {
+  using Environment = std::map<std::string_view, std::string>;
+  const Environment both = {{kFixedFolderVariable, "C:\\rt"}, {kChannelPreferenceVariable, "1"}};
+  const struct {
+    const char* label;
+    Environment environment;
+    bool elevated;
+    std::optional<std::string> fixedFolder;
+    bool leastStableFirst;
+  } cases[] = {
+      {"nothing set", {}, false, std::nullopt, false},
+      {"a fixed folder", {{kFixedFolderVariable, "C:\\rt"}}, false, "C:\\rt", false},
+      {"empty is unset", {{kFixedFolderVariable, ""}, {kChannelPreferenceVariable, "1"}}, false, std::nullopt, true},
+      {"least stable first", {{kChannelPreferenceVariable, "1"}}, false, std::nullopt, true},
+      {"only 1 reverses", {{kChannelPreferenceVariable, "10"}}, false, std::nullopt, false},
+      {"both", both, false, "C:\\rt", true},
+      {"elevated, nothing set", {}, true, std::nullopt, false},
+      {"elevated, a fixed folder", {{kFixedFolderVariable, "C:\\rt"}}, true, std::nullopt, false},
+      {"elevated, least stable first", {{kChannelPreferenceVariable, "1"}}, true, std::nullopt, false},
+      {"elevated, both", both, true, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    int read = 0;
+    const auto plan = searchPlan(
+        [&](std::string_view name) -> std::optional<std::string> {
+          ++read;
+          const auto found = c.environment.find(name);
+          return found == c.environment.end() ? std::nullopt : std::optional(found->second);
+        },
+        c.elevated);
+    EXPECT_EQ(plan.fixedFolder, c.fixedFolder);
+    EXPECT_EQ(plan.leastStableFirst, c.leastStableFirst);
+    EXPECT_TRUE(!c.elevated || read == 0) << "an elevated process read " << read << " variables";
+  }
+}
+
+TEST(RuntimeSearch, NamesEveryOverrideInTheEnvironmentBlock) {
+  const struct {
+    std::wstring_view entry;
+    std::optional<std::wstring_view> name;
+  } cases[] = {
+      {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=C:\\rt", L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"},
+      {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS=--remote-debugging-port=9222", L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"},
+      {L"webview2_user_data_folder=C:\\x", L"webview2_user_data_folder"},  // names take any case
+      {L"WEBVIEW2_=", L"WEBVIEW2_"},
+      {L"WEBVIEW2X=1", std::nullopt},
+      {L"WEBVIEW2", std::nullopt},
+      {L"COREWEBVIEW2_MAX_INSTANCES=30", std::nullopt},
+      {L"PATH=WEBVIEW2_X=1", std::nullopt},
+      {L"=C:=C:\\", std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry.begin(), c.entry.end()));
+    EXPECT_EQ(overrideVariableName(c.entry), c.name);
+  }
 }
 
 }  // namespace

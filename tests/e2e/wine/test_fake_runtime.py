@@ -5,8 +5,8 @@ import json
 import shutil
 import unittest
 
-from wine_harness import (APP_ADDRESS, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS, MISSING_RUNTIME_MESSAGE, WORK,
-                          WineTestCase, waitFor, winPath)
+from wine_harness import (APP_ADDRESS, APP_ID, CANARY_CLIENT, DOWNLOAD_LINK, EXE, FAKE_DLL, LINK_ROUTING_JS,
+                          MISSING_RUNTIME_MESSAGE, RUNTIME_VERSION, WORK, WineTestCase, waitFor, winPath)
 
 OPENED = "https://example.org/page?q=1#top"
 PAGE_CALLS = "\n".join([
@@ -70,6 +70,17 @@ class FakeRuntime(WineTestCase):
         self.assertEqual(environment["runtimeType"], 0)
         self.assertEqual(environment["apartment"], "sta", "COM was not set up single-threaded")
 
+        # The program's one id on the task bar, set before its first window
+        # and before the runtime is loaded (webview2-behaviour.md,
+        # "Application User Model ID"); Wine's call is a stub that says S_OK.
+        [identity] = run.calls("SetCurrentProcessExplicitAppUserModelID")
+        self.assertEqual((identity.string(0), identity.retval), (APP_ID, 0))
+        trace = run.stderr().splitlines()
+        loaded = next(i for i, line in enumerate(trace)
+                      if 'L"EmbeddedBrowserWebView.dll",reason=PROCESS_ATTACH' in line)
+        firstWindow = min(c.index for c in run.relay() if c.function == "CreateWindowExW")
+        self.assertLess(identity.index, min(loaded, firstWindow), "the id came after a window or the runtime")
+
         [controller] = named(log, "CreateCoreWebView2Controller")
         self.assertEqual(int(controller["parent"], 16), run.mainWindowCall().retval, "not the main window")
 
@@ -86,8 +97,9 @@ class FakeRuntime(WineTestCase):
         # (completed) before the one navigation to the application.
         scripts = [e["script"] for e in named(log, "AddScriptToExecuteOnDocumentCreated")]
         self.assertEqual(len(scripts), 2)
-        self.assertIn('var name = "klOpenExternal";', scripts[0])
-        self.assertEqual(scripts[1], LINK_ROUTING_JS.read_text(encoding="utf-8"))
+        self.assertIn('=("klOpenExternal");', scripts[0])
+        shipped = LINK_ROUTING_JS.read_text(encoding="utf-8")
+        self.assertEqual(scripts[1], shipped.replace("@APPORIGIN@", json.dumps(APP_ADDRESS.lower())))
         # The one navigation to the application; at the close, the page is
         # asked by the navigation to about:blank.
         self.assertEqual([e["address"] for e in named(log, "Navigate")], [APP_ADDRESS, "about:blank"])
@@ -214,7 +226,53 @@ class FakeRuntime(WineTestCase):
         self.assertCleanLog(log)
         self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
 
+    def test_an_elevated_program_takes_no_override_from_the_environment(self):
+        # Since runtime 150 the runtime ignores WEBVIEW2_* variables in an
+        # elevated host; the fake is an older runtime, which takes them
+        # (webview2-behaviour.md, "Environment variables and elevated hosts").
+        # Wine starts every program elevated; the limited start is Windows'
+        # unelevated one.
+        canary = "121.0.2277.0"
+        fixed = WORK / "elevation-fixed"
+        (fixed / "EBWebView" / "x64").mkdir(parents=True, exist_ok=True)
+        shutil.copy2(FAKE_DLL, fixed / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll")
+        overrides = {
+            "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": winPath(fixed),
+            "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1",
+            "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--remote-debugging-port=9222",
+            "webview2_user_data_folder": "C:\\elsewhere",  # a name in any case is the same variable
+        }
+        channel = {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1"}
+
+        def installed(version):
+            return f"C:\\FakeWebView2\\{version}\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"
+
+        # (case, elevated, variables, the runtime loaded, its type, the variables it saw)
+        cases = [
+            ("elevated", True, overrides, installed(RUNTIME_VERSION), 0, []),
+            ("limited", False, overrides, winPath(fixed / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"), 1,
+             sorted(f"{k}={v}" for k, v in overrides.items())),
+            ("limited_channel", False, channel, installed(canary), 0, ["WEBVIEW2_RELEASE_CHANNEL_PREFERENCE=1"]),
+        ]
+
+        def prepare(prefix):
+            prefix.registerRuntime()
+            prefix.registerRuntime(version=canary, client=CANARY_CLIENT)
+
+        for name, elevated, variables, module, runtimeType, seen in cases:
+            with self.subTest(name):
+                run = self.start("overrides_" + name, prepare=prepare, extraEnv=variables, elevated=elevated)
+                run.waitForFake(lambda e: e["call"] == "Navigate", what="navigation")
+                run.closeMainWindow()
+                self.assertEqual(run.wait(), 0, run.programLines())
+                [environment] = named(run.fake(), "CreateWebViewEnvironmentWithOptionsInternal")
+                self.assertEqual(environment["module"].lower(), module.lower())
+                self.assertEqual(environment["runtimeType"], runtimeType)
+                self.assertEqual(sorted(environment["overrides"]), seen)
+
     def test_fixed_version_folder_from_the_environment(self):
+        # Started unelevated: an elevated program takes no folder from the
+        # environment (above).
         def placeRuntime(folder):
             (folder / "EBWebView" / "x64").mkdir(parents=True)
             shutil.copy2(FAKE_DLL, folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll")
@@ -240,7 +298,7 @@ class FakeRuntime(WineTestCase):
                 if runtime_folder(root):
                     placeRuntime(runtime_folder(root))
                 placeRuntime(root / "cwd" / "rt" / "current")  # a decoy where a working-folder lookup would look
-                run = self.start("fixed_" + name, exe=program / EXE.name, cwd=root / "cwd",
+                run = self.start("fixed_" + name, exe=program / EXE.name, cwd=root / "cwd", elevated=False,
                                  extraEnv={"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": named_folder(root)})
                 if found:
                     run.waitForFake(lambda e: e["call"] == "Navigate", what="navigation")

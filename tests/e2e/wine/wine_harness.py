@@ -28,8 +28,10 @@ from support.xvfb import Xvfb  # noqa: E402
 EXE = Path(os.environ.get("KORVALINDE_EXE", ""))
 FAKE_DLL = Path(os.environ.get("KORVALINDE_FAKE_DLL", ""))
 APP_ADDRESS = os.environ.get("KORVALINDE_APP_ADDRESS", "")
+APP_ID = os.environ.get("KORVALINDE_APP_ID", "")
 LINK_ROUTING_JS = Path(os.environ.get("KORVALINDE_LINK_ROUTING_JS", ""))
 MESSAGE_BOX_PROBE = Path(os.environ.get("KORVALINDE_MESSAGE_BOX_PROBE", ""))
+LIMITED_START = Path(os.environ.get("KORVALINDE_LIMITED_START", ""))
 WORK = Path(os.environ.get("KORVALINDE_WINE_WORK", "/tmp/korvalinde-wine"))
 
 DOWNLOAD_LINK = "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
@@ -38,9 +40,10 @@ MISSING_RUNTIME_MESSAGE = (
     "installeer hem anders via go.microsoft.com/fwlink/p/?LinkId=2124703 en start Korvalinde opnieuw."
 )
 RUNTIME_CLIENT = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+CANARY_CLIENT = "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
 RUNTIME_VERSION = "120.0.2210.91"
 RELAY_INCLUDE = ("user32.MessageBoxW;shell32.ShellExecuteW;user32.CreateWindowExW;user32.LoadImageW;user32.SetWindowPos;"
-                 "user32.CreateDialogIndirectParamW")
+                 "user32.CreateDialogIndirectParamW;shcore.SetCurrentProcessExplicitAppUserModelID")
 SCREEN = (1024, 768)
 
 
@@ -117,16 +120,18 @@ class Prefix:
         with open(self.path / f"{hive}.reg", "a", encoding="utf-8") as reg:
             reg.write(_regSection(key, values))
 
-    def registerRuntime(self, version=RUNTIME_VERSION, dll=True, hive="user"):
-        """The fake runtime where the program's loader looks for the real one."""
+    def registerRuntime(self, version=RUNTIME_VERSION, dll=True, hive="user", client=RUNTIME_CLIENT):
+        """The fake runtime where the program's loader looks for the real one
+        (the WebView2 Runtime's channel, or another's client id), installed
+        in C:\\FakeWebView2\\<version>."""
         folder = self.path / "drive_c" / "FakeWebView2" / version
         target = folder / "EBWebView" / "x64"
         target.mkdir(parents=True, exist_ok=True)
         if dll:
             shutil.copy2(FAKE_DLL, target / "EmbeddedBrowserWebView.dll")
-        key = r"Software\Microsoft\EdgeUpdate\ClientState" + "\\" + RUNTIME_CLIENT
+        key = r"Software\Microsoft\EdgeUpdate\ClientState" + "\\" + client
         if hive == "system":
-            key = r"Software\Wow6432Node\Microsoft\EdgeUpdate\ClientState" + "\\" + RUNTIME_CLIENT
+            key = r"Software\Wow6432Node\Microsoft\EdgeUpdate\ClientState" + "\\" + client
         self.addKey(hive, key, {"EBWebView": "C:\\FakeWebView2\\" + version})
 
 
@@ -246,7 +251,10 @@ def parseRelay(text):
 class Run:
     """Korvalinde.exe started once in its own prefix."""
 
-    def __init__(self, name, x, extraEnv=None, localAppData="default", cwd=None, prepare=None, exe=None):
+    def __init__(self, name, x, extraEnv=None, localAppData="default", cwd=None, prepare=None, exe=None,
+                 elevated=True):
+        """elevated: as Wine starts every program; False: with the limited
+        token, as Windows starts a program unelevated."""
         self.root = WORK / "runs" / name
         if self.root.exists():
             shutil.rmtree(self.root)
@@ -287,7 +295,8 @@ class Run:
         self._startSession()
         self.started = time.monotonic()
         self._stderr = open(self.stderrPath, "wb")
-        self.process = subprocess.Popen(["wine", str(exe or EXE)], env=env, cwd=self.cwd,
+        command = ["wine", str(exe or EXE)] if elevated else ["wine", str(LIMITED_START), winPath(exe or EXE)]
+        self.process = subprocess.Popen(command, env=env, cwd=self.cwd,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._stderr)
 
     def _startSession(self):
@@ -317,7 +326,10 @@ class Run:
     def fake(self):
         if not self.fakeLog.exists():
             return []
-        return [json.loads(line) for line in self.fakeLog.read_text(encoding="utf-8").splitlines() if line]
+        # Only whole lines: the fake may be writing the last one as it is read.
+        text = self.fakeLog.read_bytes()
+        complete = text[:text.rfind(b"\n") + 1].decode("utf-8")
+        return [json.loads(line) for line in complete.splitlines() if line]
 
     def browser(self):
         return self.browserLog.read_text().splitlines() if self.browserLog.exists() else []
