@@ -13,6 +13,7 @@
 #include "core/hang.hpp"
 #include "core/opener.hpp"
 #include "core/shell.hpp"
+#include "gtk/drops.hpp"
 #include "gtk/notice_bar.hpp"
 #include "gtk/owners.hpp"
 
@@ -144,6 +145,7 @@ class WebViewWindow {
   NoticeBar noticeBar_;
   NavigationListener* listener_ = nullptr;
   SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
+  Drops drops_;                // on view_ and content_
 };
 
 // Runs `script` at the start of every document, in every frame, of the

@@ -31,6 +31,11 @@ class DropsRun(unittest.TestCase):
     def opened(self):
         return self.workspace.recorder.calls()
 
+    def page_windows(self):
+        """The program's windows that show a page (GTK's drag and drop keeps
+        a window of 1 by 1 pixel off screen)."""
+        return {w for w in self.program.windows() if self.program.geometry(w)[2] > 1}
+
     def drag(self, address, window, rect):
         """Drags `address` from the other program's window at the top left of
         the screen onto the middle of `rect` in `window`, and lets go."""
@@ -42,7 +47,7 @@ class DropsRun(unittest.TestCase):
             left, top, _, _ = self.program.geometry(window)
             x, y = left + int(rect["x"] + rect["width"] / 2), top + int(rect["y"] + rect["height"] / 2)
             display.run("xdotool", "mousemove", "60", "30", "mousedown", "1", "sleep", "0.2",
-                        "mousemove", "80", "40", "sleep", "0.2", "mousemove", str(x - 30), str(y), "sleep", "0.3",
+                        "mousemove", "80", "40", "sleep", "0.2", "mousemove", str(x - 60), str(y), "sleep", "0.3", "mousemove", str(x - 30), str(y), "sleep", "0.3", "mousemove", str(x - 10), str(y), "sleep", "0.3",
                         "mousemove", str(x), str(y), "sleep", "0.5", "mouseup", "1")
             self.assertEqual(self.said(source), "end")
         finally:
@@ -86,10 +91,9 @@ class DropsRun(unittest.TestCase):
         self.assertEqual([r for r in self.server.requests if r["host"] == f"localhost:{h.PORT}"], [])
 
     def test_4_the_same_in_a_window_the_page_opened(self):
-        before = set(self.program.windows())
         self.program.click(self.page["open"], window=self.main)
         page = self.server.wait_report("ready-popup")
-        popup = h.wait_for(lambda: set(self.program.windows()) - before, what="the window on screen").pop()
+        popup = h.wait_for(lambda: self.page_windows() - {self.main}, what="the window on screen").pop()
         self.drag(self.file.as_uri(), popup, page["zone"])
         self.assertEqual(self.server.wait_report("drop-popup")["files"], [self.expected_file])
         self.drag(self.file.as_uri(), popup, page["beacon"])
@@ -100,13 +104,13 @@ class DropsRun(unittest.TestCase):
         self.still_shows("popup", popup, page["beacon"], href=f"{h.APP_ADDRESS}/drops.html?popup")
         self.assertEqual(len(self.server.reports_of("drop-popup")), 1)
         h.send_delete_window(self.workspace.display.name, int(popup))
-        h.wait_for(lambda: self.program.windows() == [self.main], what="the window closed")
+        h.wait_for(lambda: self.page_windows() == {self.main}, what="the window closed")
 
     def test_5_a_link_of_the_application_opens_in_the_window(self):
         link = f"{h.APP_ADDRESS}/drops.html?dropped"
         self.drag(link, self.main, self.page["beacon"])
         self.assertEqual(self.server.wait_report("ready-dropped")["href"], link)
-        self.assertEqual(self.program.windows(), [self.main])
+        self.assertEqual(self.page_windows(), {self.main})
         self.assertEqual(len(self.opened()), 2)
         self.assertTrue(self.program.running())
 
