@@ -35,6 +35,9 @@ class Popups {
   // the program's own gets its browser from `environment`: without one, the
   // page gets no window.
   void requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment);
+  // `address` leaves the application: for the default browser, from the
+  // message loop (the shell may wait), on kOpenExternally.
+  void openLater(std::string address);
   // On kOpenExternally: the addresses that left the application go to the
   // default browser.
   void openExternally();

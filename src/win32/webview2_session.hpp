@@ -45,6 +45,7 @@ class WebView2Session final : public Session, private HostWindowOwner, private R
   void waitForScripts();
 
   void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
+  void dropLeaves(std::string address) override;
   void browserCreated(BrowserHost& host, HRESULT result) override;
   void scriptsSettled(BrowserHost& host) override;
   void closeRequested(HostWindow& window) override;
