@@ -48,4 +48,13 @@ bool linkLeavesWindow(std::string_view address, std::string_view pageAddress) {
   return !isApplicationOrigin(address) && origin != originOf(pageAddress);
 }
 
+DropRoute routeDrop(std::string_view address) {
+  if (isApplicationOrigin(address)) return DropRoute::show;
+  const auto origin = originOf(address);
+  const bool web = origin && (origin->starts_with("http://") || origin->starts_with("https://"));
+  return web || asciiLower(address.substr(0, 7)) == "mailto:" ? DropRoute::openExternally : DropRoute::ignore;
+}
+
+bool isLocalFile(std::string_view address) { return asciiLower(address.substr(0, 5)) == "file:"; }
+
 }  // namespace korvalinde

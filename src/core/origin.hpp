@@ -39,4 +39,19 @@ NewWindowRoute routeNewWindow(std::string_view address, bool userGesture);
 // closed shadow root); redirects and script navigations are not links.
 bool linkLeavesWindow(std::string_view address, std::string_view pageAddress);
 
+// What becomes of a link or file the user dropped on a window, where the
+// engine would show it (a page that takes the drop itself keeps it). A drop
+// is the user's own act, like a click, so it needs no gesture from the engine.
+enum class DropRoute {
+  show,            // the application's own page, shown in the program as a browser shows a dropped link
+  openExternally,  // a link elsewhere (http, https, mailto): to openExternal, as a clicked one goes
+  ignore,          // anything else, a local file above all: nothing happens, the page stays
+};
+DropRoute routeDrop(std::string_view address);
+
+// A file: address. No page of the web application can go there (browsers
+// refuse a web page's way to local files), so a window that is about to is
+// showing a file the user dropped.
+bool isLocalFile(std::string_view address);
+
 }  // namespace korvalinde

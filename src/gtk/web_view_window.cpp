@@ -71,7 +71,8 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
                [this](int response) { hangAnswered(response); }),
       noticeBar_({}, true, [this](int) { noticeBar_.hide(); }),
       findBar_(view()),
-      dialogs_(view()) {
+      dialogs_(view()),
+      drops_(view_.get(), content_.get()) {
   for (const std::string& script : *setup.scripts) addScript(script);
   // The page posts bridge messages to this script message handler, and the
   // engine's reply to each carries its answer back.
@@ -233,14 +234,16 @@ gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
 // with an error page; the desktop's mail program takes it, as it would from
 // any browser. Only when the user asked for it, so a page cannot keep
 // opening mail windows on its own. A new window for another origin (a
-// target=_blank link or form inside a frame, a middle click) goes the same way.
+// target=_blank link or form inside a frame, a middle click) goes the same
+// way, and so does a link the user dropped; a dropped file is not shown.
 bool WebViewWindow::decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return false;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, owner_.pages())) {
+  if ((type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, owner_.pages())) ||
+      (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && drops_.keepsFromView(action, owner_.pages()))) {
     webkit_policy_decision_ignore(decision);
     return true;
   }

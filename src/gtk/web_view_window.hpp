@@ -14,6 +14,7 @@
 #include "core/opener.hpp"
 #include "core/shell.hpp"
 #include "gtk/dialogs.hpp"
+#include "gtk/drops.hpp"
 #include "gtk/find_bar.hpp"
 #include "gtk/notice_bar.hpp"
 #include "gtk/owners.hpp"
@@ -157,6 +158,7 @@ class WebViewWindow {
   PageDialogs dialogs_;
   NavigationListener* listener_ = nullptr;
   SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
+  Drops drops_;                // on view_ and content_
 };
 
 // Which window shows `view`, for WindowSet::find.

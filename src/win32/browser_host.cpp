@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/origin.hpp"
 #include "core/text.hpp"
 #include "win32/messages.hpp"
 #include "win32/user_input.hpp"
@@ -185,11 +186,17 @@ void BrowserHost::reportFailure(ICoreWebView2ProcessFailedEventArgs* args) {
 
 // The page agreed once the navigation to about:blank starts; the window
 // closes once it completed, so that the page's unload and pagehide handlers
-// (a last sendBeacon) have run, as in a browser.
+// (a last sendBeacon) have run, as in a browser. Any other navigation may be
+// a drop's (keepDropOut).
 void BrowserHost::watchLeaving() {
   const auto starting = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-        if (args && leaving_) leavingStarted(*args);
+        if (!args) return S_OK;
+        if (leaving_) {
+          leavingStarted(*args);
+        } else {
+          keepDropOut(*args);
+        }
         return S_OK;
       });
   const auto completed = makeHandler<ICoreWebView2NavigationCompletedEventHandler>(
@@ -202,6 +209,30 @@ void BrowserHost::watchLeaving() {
   // closes at once instead (askToClose() is false).
   if (FAILED(webView_->add_NavigationStarting(starting.Get(), &token))) return;
   if (SUCCEEDED(webView_->add_NavigationCompleted(completed.Get(), &token))) watchingLeaving_ = true;
+}
+
+// A runtime may show what the user dropped as the window's own navigation
+// (what a dropped link raises is not documented; a dropped file raises
+// NewWindowRequested, see Popups). Nothing in the event says "drop"; what is
+// known: no page can go to a local file, and a navigation the user started
+// while another program's window is the active one was started there, by
+// dragging it from that program. A click in the window (a sign-in button)
+// makes the window the active one first, so the page keeps its own.
+void BrowserHost::keepDropOut(ICoreWebView2NavigationStartingEventArgs& args) {
+  CoTaskString uri;
+  if (FAILED(args.get_Uri(uri.put())) || !uri.get()) return;
+  std::string address = u8(narrowView(uri.get()));
+  if (!isLocalFile(address)) {
+    BOOL userInitiated = FALSE;
+    BOOL redirected = TRUE;
+    if (GetForegroundWindow() == window_ || routeDrop(address) != DropRoute::openExternally ||
+        FAILED(args.get_IsUserInitiated(&userInitiated)) || !userInitiated ||
+        FAILED(args.get_IsRedirected(&redirected)) || redirected) {
+      return;
+    }
+    events_.dropLeaves(std::move(address));
+  }
+  ignoreFailure(args.put_Cancel(TRUE));  // refused, the window shows it; nothing better to do
 }
 
 void BrowserHost::leavingStarted(ICoreWebView2NavigationStartingEventArgs& args) {

@@ -57,8 +57,10 @@ void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebV
   }
   ignoreFailure(args.put_Handled(TRUE));  // refused: WebView2 would open its own window; nothing better to do
   if (route == NewWindowRoute::blocked) return;
-  // Not the application's: the default browser gets it, from the message
-  // loop (the shell may wait), and no window is made.
+  openLater(std::move(address));  // not the application's: no window is made
+}
+
+void Popups::openLater(std::string address) {
   externalOpens_.push_back(std::move(address));
   later_.post();
 }

@@ -39,6 +39,9 @@ class Popups {
   // from `environment`: without one, the page gets no window.
   void requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment,
                  const HostWindow* opener);
+  // `address` leaves the application: for the default browser, from the
+  // message loop (the shell may wait).
+  void openLater(std::string address);
 
   // `host`'s browser creation ended. The popup's window when its browser is
   // to be set up (then whenScriptsSettled()); null when `host` is none of

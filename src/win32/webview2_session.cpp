@@ -155,6 +155,8 @@ void WebView2Session::newWindowRequested(BrowserHost& opener, ICoreWebView2NewWi
   popups_.requested(args, environment_.Get(), window);
 }
 
+void WebView2Session::dropLeaves(std::string address) { popups_.openLater(std::move(address)); }
+
 void WebView2Session::browserCreated(BrowserHost& host, HRESULT result) {
   if (&host == &main_.host()) {
     mainCreation_ = result;

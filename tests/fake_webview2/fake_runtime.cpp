@@ -34,7 +34,8 @@
 //   KORVALINDE_FAKE_WEBVIEW2_CONTROLLER_AFTER_EXIT  the same for the controller requests; they
 //                                               "may fail transiently", and a new environment
 //                                               is the advice (CreateCoreWebView2Controller)
-//   KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE    see raised_events.hpp
+//   KORVALINDE_FAKE_WEBVIEW2_UNHANDLED_CLOSE,
+//   KORVALINDE_FAKE_WEBVIEW2_DROP               see raised_events.hpp
 //   KORVALINDE_FAKE_WEBVIEW2_BEFOREUNLOAD,
 //   KORVALINDE_FAKE_WEBVIEW2_UNRESPONSIVE_INTERVAL  see page_state.hpp
 #include <windows.h>
@@ -815,6 +816,10 @@ std::vector<Object*> liveWebViews() {
 }
 
 void showInNewWindow(Object* webView, const std::wstring& address) {
+  showPage(reinterpret_cast<WebView*>(webView), address);
+}
+
+void showNavigated(Object* webView, const std::wstring& address) {
   showPage(reinterpret_cast<WebView*>(webView), address);
 }
 

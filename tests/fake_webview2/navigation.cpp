@@ -40,6 +40,7 @@ struct StartingArgs {
   Object base;
   std::wstring uri;
   UINT64 id = 0;
+  BOOL userInitiated = TRUE;
   BOOL cancel = FALSE;
 };
 
@@ -57,6 +58,21 @@ HRESULT STDMETHODCALLTYPE startingGetUri(StartingArgs* self, LPWSTR* uri) {
   if (*uri == nullptr) return E_OUTOFMEMORY;
   self->uri.copy(*uri, self->uri.size());
   (*uri)[self->uri.size()] = L'\0';
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE startingGetIsUserInitiated(StartingArgs* self, BOOL* value) {
+  Entry("get_IsUserInitiated").text("object", "ICoreWebView2NavigationStartingEventArgs").write();
+  if (value == nullptr) return E_POINTER;
+  *value = self->userInitiated;
+  return S_OK;
+}
+
+// The fake's navigations are never redirected.
+HRESULT STDMETHODCALLTYPE startingGetIsRedirected(StartingArgs*, BOOL* value) {
+  Entry("get_IsRedirected").write();
+  if (value == nullptr) return E_POINTER;
+  *value = FALSE;
   return S_OK;
 }
 
@@ -99,6 +115,8 @@ StartingArgs* newStartingArgs() {
   static const Table table = [] {
     auto t = baseTable<countOf(kNavigationStartingArgsSlots)>();
     setSlot(t, 3, &startingGetUri);
+    setSlot(t, 4, &startingGetIsUserInitiated);
+    setSlot(t, 5, &startingGetIsRedirected);
     setSlot(t, 7, &startingGetCancel);
     setSlot(t, 8, &startingPutCancel);
     setSlot(t, 9, &getNavigationId<StartingArgs>);
@@ -159,7 +177,8 @@ void raise(Object* webView, const char* event, Object* args) {
 
 }  // namespace
 
-void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html) {
+void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html, BOOL userInitiated,
+                     std::function<void(bool shown)> shown) {
   static UINT64 nextId = 1;
   static Failures failures = configuredFailures();
   const UINT64 id = nextId++;
@@ -169,10 +188,11 @@ void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html) {
     failure = failures.status;
   }
   const std::wstring link = html ? firstLink(html) : std::wstring{};
-  later([webView, uri = std::move(uri), id, failure, link] {
+  later([webView, uri = std::move(uri), id, failure, link, userInitiated, shown = std::move(shown)] {
     auto* starting = newStartingArgs();
     starting->uri = uri;
     starting->id = id;
+    starting->userInitiated = userInitiated;
     raise(webView, "NavigationStarting", &starting->base);
     const bool cancelled = starting->cancel;
     release(&starting->base);
@@ -185,6 +205,7 @@ void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html) {
     }
     raise(webView, "NavigationCompleted", &completed->base);
     release(&completed->base);
+    if (shown) shown(!cancelled && !failure);
 
     if (link.empty() || knob(L"KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK") != L"1") return;
     Entry("followLink").text("uri", link.c_str()).write();

@@ -10,13 +10,19 @@
 // Knob: KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK=1: once a page given by
 // NavigateToString has loaded, the user follows its first link (href="...").
 #pragma once
+#include <functional>
 #include <string>
 
 #include "com_object.hpp"
 
 namespace fake {
 
-// `webView` is the ICoreWebView2 that navigates, to `uri`; `html` for NavigateToString.
-void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html = nullptr);
+// `webView` is the ICoreWebView2 that navigates, to `uri`; `html` for
+// NavigateToString. IsUserInitiated is TRUE for the program's own calls
+// ("Navigations initiated via WebView2 APIs are considered as user
+// initiated", L: icorewebview2navigationstartingeventargs) and for the
+// user's; `shown` hears whether the page was shown (not cancelled).
+void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html = nullptr, BOOL userInitiated = TRUE,
+                     std::function<void(bool shown)> shown = {});
 
 }  // namespace fake

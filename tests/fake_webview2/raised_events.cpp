@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "call_log.hpp"
+#include "navigation.hpp"
 #include "page_state.hpp"
 #include "slot_names.hpp"
 
@@ -263,6 +264,19 @@ void raiseCloseRequest(Object* webView) {
   raise(webView, "WindowCloseRequested", static_cast<IUnknown*>(nullptr));
 }
 
+// ---- a drop from another program --------------------------------------------------
+
+void raiseDrop(Object* webView, const std::wstring& address, BOOL userInitiated) {
+  if (knob(L"KORVALINDE_FAKE_WEBVIEW2_DROP") != L"navigation") {
+    raiseNewWindow(webView, address, 0, 0, userInitiated);
+    return;
+  }
+  raiseNavigation(webView, address, nullptr, userInitiated, [webView, address](bool shown) {
+    Entry("dropSettled").number("view", webView->view).text("uri", address.c_str()).number("shown", shown).write();
+    if (shown) showNavigated(webView, address);
+  });
+}
+
 // ---- the events file -------------------------------------------------------------
 
 // "1,2,3": the browsers of the log with those numbers that are still open.
@@ -328,6 +342,11 @@ void raiseLine(const std::string& line) {
       return i < rest.size() ? static_cast<UINT32>(std::stoul(rest[i])) : 0u;
     };
     raiseNewWindow(webView, wide(uri), size(0), size(1), userInitiated);
+  } else if (event == "drop") {
+    std::string uri;
+    std::string unasked;
+    words >> uri >> unasked;
+    raiseDrop(webView, wide(uri), unasked != "unasked");
   } else if (event == "closeRequest") {
     raiseCloseRequest(webView);
   } else if (event == "processFailed") {

@@ -34,6 +34,15 @@
 //   pressAndCall <view> <page call>                a key press (SendInput) and, at once, that call
 //                                                  (on Windows the call's notice, a posted message,
 //                                                  can then be handled before the press's raw input)
+//   drop <view> <address> [unasked]                the user drops a file or a link from another
+//                                                  program on the browser (webview2-behaviour.md,
+//                                                  "Dropping files and links"): NewWindowRequested for
+//                                                  it, as for a dropped file (F2527, F2313); with
+//                                                  KORVALINDE_FAKE_WEBVIEW2_DROP=navigation the browser's
+//                                                  own navigation to it instead (what a dropped link
+//                                                  raises is not documented), "dropSettled" in the log
+//                                                  saying whether it was shown. IsUserInitiated FALSE
+//                                                  with "unasked" (no source says which a drop is)
 #pragma once
 #include <string>
 #include <vector>
@@ -49,6 +58,8 @@ void startRaisingEvents();
 std::vector<Object*> liveWebViews();  // of controllers not closed, oldest first
 // The page a new window shows once the program handed it over.
 void showInNewWindow(Object* webView, const std::wstring& address);
+// The page a browser shows after a navigation the runtime made itself.
+void showNavigated(Object* webView, const std::wstring& address);
 int scriptsInFlight(const Object* webView);
 void postPageCall(Object* webView, const std::string& line);
 HWND parentWindow(const Object* webView);

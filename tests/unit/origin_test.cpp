@@ -96,5 +96,37 @@ TEST(Origin, AClickedLinkLeavesOnlyForNeitherTheApplicationNorThePagesOwnOrigin)
   }
 }
 
+TEST(Origin, ADropShowsTheApplicationSendsOtherLinksOutAndNeverShowsAFile) {
+  const std::string app{kApplicationAddress};
+  const std::string host = app.substr(app.find("//"));
+  const std::string otherScheme = (app.starts_with("https:") ? "http:" : "https:") + host;
+  const struct {
+    std::string address;
+    DropRoute route;
+    bool localFile;
+  } cases[] = {
+      {app + "/docs/7?x=1", DropRoute::show, false},
+      {app, DropRoute::show, false},
+      {"https://other.example/page", DropRoute::openExternally, false},
+      {"HTTP://Other.example", DropRoute::openExternally, false},
+      {otherScheme + "/docs", DropRoute::openExternally, false},  // the same host, another origin
+      {"mailto:a@example.org", DropRoute::openExternally, false},
+      {"file:///home/u/report.pdf", DropRoute::ignore, true},
+      {"FILE:///C:/Users/u/report.pdf", DropRoute::ignore, true},
+      {"file://server/share/a.txt", DropRoute::ignore, true},
+      {"javascript:alert(1)", DropRoute::ignore, false},
+      {"data:text/html,<b>x</b>", DropRoute::ignore, false},
+      {"about:blank", DropRoute::ignore, false},
+      {"ftp://files.example/a", DropRoute::ignore, false},
+      {"https://", DropRoute::ignore, false},
+      {"", DropRoute::ignore, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(routeDrop(c.address), c.route);
+    EXPECT_EQ(isLocalFile(c.address), c.localFile);
+  }
+}
+
 }  // namespace
 }  // namespace korvalinde
