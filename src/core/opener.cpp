@@ -133,9 +133,20 @@ MailNavigation mailNavigation(std::string_view address, bool userGesture) {
   return userGesture ? MailNavigation::toMailProgram : MailNavigation::dropped;
 }
 
-void PageOpener::open(std::string_view address) {
-  // Refused addresses cost nothing, so they cannot use up the burst.
-  if (auto safe = externalAddress(address); safe && limit_.take()) system_.shellOpen(*safe);
+bool PageOpener::repeated(const std::string& address, WindowId from, SteadyTime at) {
+  std::erase_if(recent_, [at](const Opened& opened) { return at - opened.at >= kRepeatedOpenPeriod; });
+  return std::any_of(recent_.begin(), recent_.end(),
+                     [&](const Opened& opened) { return opened.from == from && opened.address == address; });
+}
+
+void PageOpener::open(std::string_view address, WindowId from) {
+  // Refused addresses and repeats cost nothing, so they cannot use up the burst.
+  auto safe = externalAddress(address);
+  if (!safe) return;
+  const SteadyTime at = limit_.now();
+  if (repeated(*safe, from, at) || !limit_.take(at)) return;
+  recent_.push_back({from, *safe, at});
+  system_.shellOpen(*safe);
 }
 
 }  // namespace korvalinde

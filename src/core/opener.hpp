@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/constants.hpp"
 #include "core/rate_limit.hpp"
+#include "core/shell.hpp"
 
 namespace korvalinde {
-
-class SystemServices;
 
 // The form of an address that may go to the shell, or nothing. Only addresses
 // beginning with "http://", "https://" or "mailto:" (exact bytes) are taken.
@@ -30,18 +30,31 @@ void openExternal(std::string_view address, SystemServices& system);
 enum class MailNavigation { notMail, dropped, toMailProgram };
 MailNavigation mailNavigation(std::string_view address, bool userGesture);
 
-// Addresses that pages hand over: the same test as openExternal, and at most
-// a burst of kExternalOpenBurst within kExternalOpenPeriod; beyond that they
-// are dropped in silence, as a failed open is.
+// Addresses that pages hand over, each with the window it came from: the
+// same test as openExternal, and at most a burst of kExternalOpenBurst within
+// kExternalOpenPeriod; beyond that they are dropped in silence, as a failed
+// open is. One act opens once: the address that window opened less than
+// kRepeatedOpenPeriod ago is dropped too (a double click on a link, or the
+// page's script and the window's own rule both taking the same click); from
+// another window, or later, it opens again.
 class PageOpener {
  public:
   explicit PageOpener(SystemServices& system, Clock clock = std::chrono::steady_clock::now)
       : system_(system), limit_(kExternalOpenBurst, kExternalOpenPeriod, std::move(clock)) {}
-  void open(std::string_view address);
+  void open(std::string_view address, WindowId from);
 
  private:
+  struct Opened {
+    WindowId from;
+    std::string address;  // as it went to the shell
+    SteadyTime at;
+  };
+  bool repeated(const std::string& address, WindowId from, SteadyTime at);
+
   SystemServices& system_;
   RateLimit limit_;
+  // The opens of the last kRepeatedOpenPeriod: no more than the limit lets through.
+  std::vector<Opened> recent_;
 };
 
 }  // namespace korvalinde

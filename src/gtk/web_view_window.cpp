@@ -42,10 +42,10 @@ const char* requestedAddress(WebKitNavigationAction* action) {
 
 // Where a new window a page asked for goes; one that leaves the application
 // is handed to the desktop here. True when no window is to be made.
-bool keptFromWindow(WebKitNavigationAction* action, PageOpener& pages) {
+bool keptFromWindow(WebKitNavigationAction* action, PageOpener& pages, WindowId from) {
   const char* uri = requestedAddress(action);
   const NewWindowRoute route = routeNewWindow(uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
-  if (route == NewWindowRoute::openExternally) pages.open(uri);
+  if (route == NewWindowRoute::openExternally) pages.open(uri, from);
   return route != NewWindowRoute::stay;
 }
 
@@ -234,7 +234,7 @@ bool WebViewWindow::decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicy
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, owner_.pages())) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, owner_.pages(), id())) {
     webkit_policy_decision_ignore(decision);
     return true;
   }
@@ -245,7 +245,7 @@ bool WebViewWindow::decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicy
   const MailNavigation mail = mailNavigation(uri, webkit_navigation_action_is_user_gesture(action));
   if (mail == MailNavigation::notMail) return false;
   webkit_policy_decision_ignore(decision);
-  if (mail == MailNavigation::toMailProgram) owner_.pages().open(uri);
+  if (mail == MailNavigation::toMailProgram) owner_.pages().open(uri, id());
   return true;
 }
 
@@ -279,15 +279,16 @@ void WebViewWindow::stopLeavingLink() {
   std::string link;
   link.swap(leavingLink_);
   webkit_web_view_stop_loading(view());  // the page the window shows stays
-  owner_.pages().open(link);
+  owner_.pages().open(link, id());
 }
 
 // A window the page script could not see coming (window.open from a frame,
 // say): another origin goes to the desktop, the rest opens in the program,
 // if the user asked for it. Without a view WebKit drops the request silently.
 GtkWidget* WebViewWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
-  WebViewWindowOwner& owner = static_cast<WebViewWindow*>(self)->owner_;
-  if (keptFromWindow(action, owner.pages())) return nullptr;
+  auto* window = static_cast<WebViewWindow*>(self);
+  WebViewWindowOwner& owner = window->owner_;
+  if (keptFromWindow(action, owner.pages(), window->id())) return nullptr;
   WebKitWebView* popup = owner.openPopup(view);
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
@@ -330,7 +331,8 @@ gboolean WebViewWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* val
   auto* window = static_cast<WebViewWindow*>(self);
   g_autofree char* text = jsc_value_to_string(value);
   const char* address = webkit_web_view_get_uri(window->view());
-  if (const std::optional<std::string> answers = window->owner_.pageMessage(text, address ? address : "")) {
+  if (const std::optional<std::string> answers =
+          window->owner_.pageMessage(text, address ? address : "", window->id())) {
     // The bridge's answers hold no NUL: every one in a text is escaped.
     GObjectPtr<JSCValue> result{jsc_value_new_string(jsc_value_get_context(value), answers->c_str())};
     webkit_script_message_reply_return_value(reply, result.get());

@@ -34,10 +34,11 @@ class WebViewWindowOwner {
   virtual void closeAsked(WebViewWindow& window) = 0;
   // The user, another client or the page closed `window`; the owner may delete it.
   virtual void destroyed(WebViewWindow& window) = 0;
-  // A document in a window posted a bridge message; `topLevelAddress` is the
-  // view's address as WebKit reports it now. The text of the answers, or
-  // nothing for a message that is not the bridge's.
-  virtual std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) = 0;
+  // A document in the window `from` posted a bridge message; `topLevelAddress`
+  // is the view's address as WebKit reports it now. The text of the answers,
+  // or nothing for a message that is not the bridge's.
+  virtual std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress,
+                                                 WindowId from) = 0;
   // The user clicked, touched or pressed a key in a window's page, as GTK
   // delivered it (before WebKit passes it to the page).
   virtual void userInput() = 0;
@@ -107,6 +108,8 @@ class WebViewWindow {
   void listen(NavigationListener* listener) { listener_ = listener; }
 
   bool open() const { return window_ != nullptr; }
+  // What the page opener knows the window by.
+  WindowId id() const { return windowIdOf(this); }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_.get(); }
 

@@ -149,7 +149,7 @@ void BrowserHost::answerPageMessages() {
   const std::shared_ptr<Link> link = link_;
   std::vector<Bridge::Answer> answers;
   for (const PageMessage& message : waiting) {
-    for (Bridge::Answer& answer : bridge_.handle(message.text, message.topLevelAddress)) {
+    for (Bridge::Answer& answer : bridge_.handle(message.text, message.topLevelAddress, windowIdOf(this))) {
       answers.push_back(std::move(answer));
     }
     if (link->host != this) return;  // closed meanwhile: no page left to answer

@@ -38,7 +38,8 @@ Popups::Popups(const WindowOptions& options, Bridge& bridge, HostWindowOwner& ow
                PageOpener& pages)
     : options_(options), bridge_(bridge), owner_(owner), main_(main), pages_(pages) {}
 
-void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment) {
+void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment,
+                       WindowId from) {
   CoTaskString uri;
   if (FAILED(args.get_Uri(uri.put())) || !uri.get()) {
     ignoreFailure(args.put_Handled(TRUE));  // a window for an address nobody can read: none at all
@@ -58,13 +59,16 @@ void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebV
   if (route == NewWindowRoute::blocked) return;
   // Not the application's: the default browser gets it, from the message
   // loop (the shell may wait), and no window is made.
-  externalOpens_.push_back(std::move(address));
+  externalOpens_.emplace_back(std::move(address), from);
   if (main_.handle()) PostMessageW(main_.handle(), kOpenExternally, 0, 0);
 }
 
 void Popups::openExternally() {
   // By index and by copy: opening may take more requests in meanwhile.
-  for (std::size_t i = 0; i < externalOpens_.size(); ++i) pages_.open(std::string{externalOpens_[i]});
+  for (std::size_t i = 0; i < externalOpens_.size(); ++i) {
+    const auto [address, from] = externalOpens_[i];
+    pages_.open(address, from);
+  }
   externalOpens_.clear();
 }
 

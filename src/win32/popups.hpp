@@ -9,6 +9,7 @@
 #include <forward_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bridge.hpp"
@@ -31,10 +32,10 @@ class Popups {
   Popups(const Popups&) = delete;
   Popups& operator=(const Popups&) = delete;
 
-  // A page asks for a new window; from inside WebView2's event. A window of
-  // the program's own gets its browser from `environment`: without one, the
-  // page gets no window.
-  void requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment);
+  // A page in the window `from` asks for a new window; from inside WebView2's
+  // event. A window of the program's own gets its browser from
+  // `environment`: without one, the page gets no window.
+  void requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2Environment* environment, WindowId from);
   // On kOpenExternally: the addresses that left the application go to the
   // default browser.
   void openExternally();
@@ -74,8 +75,8 @@ class Popups {
   HostWindowOwner& owner_;
   const HostWindow& main_;
   PageOpener& pages_;
-  std::vector<std::string> externalOpens_;
-  std::forward_list<Popup> popups_;  // newest first
+  std::vector<std::pair<std::string, WindowId>> externalOpens_;  // each with the window it came from
+  std::forward_list<Popup> popups_;                              // newest first
 };
 
 }  // namespace korvalinde::win32

@@ -152,8 +152,8 @@ void WebView2Session::run() {
 
 // ---- the windows' events ----------------------------------------------------
 
-void WebView2Session::newWindowRequested(BrowserHost&, ICoreWebView2NewWindowRequestedEventArgs& args) {
-  popups_.requested(args, environment_.Get());
+void WebView2Session::newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) {
+  popups_.requested(args, environment_.Get(), windowIdOf(&opener));
 }
 
 void WebView2Session::browserCreated(BrowserHost& host, HRESULT result) {
