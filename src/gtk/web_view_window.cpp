@@ -209,10 +209,10 @@ void WebViewWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
 
 // The one handler of the view's decisions, so that the order in which the
 // rules see one is written here, not left to the order of connecting. The
-// window's own rules come first (noteLink sees every navigation) and end
-// the decision when they take it: a mailto: address, a new window that is
-// not made. Only a navigation they leave reaches the listener, which takes
-// the offline page's korvalinde:retry.
+// window's own rules come first (keptFromLeaving sees every navigation) and
+// end the decision when they take it: a link that leaves, a mailto: address,
+// a new window that is not made. Only a navigation they leave reaches the
+// listener, which takes the offline page's korvalinde:retry.
 gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
@@ -238,8 +238,11 @@ bool WebViewWindow::decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicy
     webkit_policy_decision_ignore(decision);
     return true;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) noteLink(action);
-  // Asked for after noteLink: each request of the action may free the address before.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && keptFromLeaving(action)) {
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  // Asked for after keptFromLeaving: each request of the action may free the address before.
   const char* uri = requestedAddress(action);
   if (!uri) return false;
   const MailNavigation mail = mailNavigation(uri, webkit_navigation_action_is_user_gesture(action));
@@ -250,20 +253,41 @@ bool WebViewWindow::decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicy
 }
 
 // A link the user clicked that the page script could not see (inside a
-// closed shadow root) and that leaves. WebKit asks the same for a frame's
-// navigations as for the window's and does not say which it is, so the link
-// is only noted here, until the next navigation is decided. Only the
+// closed shadow root) and that leaves: true when it went to the desktop
+// here, before anything started. Once the window's load has started, WebKit
+// has stopped the page's own requests as well (a long poll of the page's
+// failed, whatever stopped the load then); a link ignored here leaves the
+// page as it was. WebKit asks the same for a frame's navigations as for the
+// window's and does not say which it is; the request's Referer says whose
+// link it is (clickedLink). A link that leaves only if it loads the whole
+// window is noted instead, until the next navigation is decided: only the
 // window's own load reports its start (load-changed), at once after its
-// decision and before the window's address changes: a load that starts with
-// a link noted is that link's, and it is stopped there.
-void WebViewWindow::noteLink(WebKitNavigationAction* action) {
-  const char* uri = requestedAddress(action);
+// decision and before the window's address changes, so a load that starts
+// with a link noted is that link's, and it is stopped there.
+bool WebViewWindow::keptFromLeaving(WebKitNavigationAction* action) {
+  leavingLink_.clear();
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      !webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_is_redirect(action)) {
+    return false;
+  }
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!uri) return false;
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   const char* page = webkit_web_view_get_uri(view());
-  const bool leaves = uri &&
-                      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                      webkit_navigation_action_is_user_gesture(action) &&
-                      !webkit_navigation_action_is_redirect(action) && linkLeavesWindow(uri, page ? page : "");
-  leavingLink_ = leaves ? uri : "";
+  const std::string link{uri};
+  switch (clickedLink(link, page ? page : "", referrer ? referrer : "")) {
+    case ClickedLink::follow:
+      return false;
+    case ClickedLink::toDesktopIfTopLevel:
+      leavingLink_ = link;
+      return false;
+    case ClickedLink::toDesktop:
+      break;
+  }
+  owner_.pages().open(link, id());
+  return true;
 }
 
 // The window's start of a load, then the listener's commit: each hears only
@@ -274,11 +298,13 @@ void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
   if (event == WEBKIT_LOAD_COMMITTED && window->listener_) window->listener_->loadCommitted();
 }
 
+// The last resort, for what keptFromLeaving could not decide: the page the
+// window shows stays, though the requests it was making are stopped with the load.
 void WebViewWindow::stopLeavingLink() {
   if (leavingLink_.empty()) return;
   std::string link;
   link.swap(leavingLink_);
-  webkit_web_view_stop_loading(view());  // the page the window shows stays
+  webkit_web_view_stop_loading(view());
   owner_.pages().open(link, id());
 }
 

@@ -125,7 +125,7 @@ class WebViewWindow {
                                   gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  void noteLink(WebKitNavigationAction* action);
+  bool keptFromLeaving(WebKitNavigationAction* action);
   void stopLeavingLink();
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onUserInput(GtkWidget*, GdkEvent* event, gpointer self);
@@ -139,7 +139,7 @@ class WebViewWindow {
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
-  std::string leavingLink_;         // noted by noteLink, until the next navigation
+  std::string leavingLink_;         // noted by keptFromLeaving, until the next navigation
   bool asked_ = false;              // askToClose() asked the page
   HangWatch hang_;
   SourceId waitOver_;  // the user chose to wait: asked again from here if still hung
