@@ -38,18 +38,25 @@
     if (outcome && typeof outcome.catch === 'function') outcome.catch(function () {});
   }
 
-  // The address diverted by the click being dispatched: a page that cancels
-  // the click and opens the same address itself (the usual share and sign-in
-  // button) must not open it a second time. Cleared once the dispatch is over.
-  var divertedAddress = null;
+  // The address last handed over in this turn of the page's loop: a click
+  // on a link whose handler opens the link's address itself (the usual
+  // share and sign-in button) opens it once, and so does one gesture seen
+  // twice (click and auxclick). Cleared once the turn is over.
+  var openedAddress = null;
+
+  function openOnce(address) {
+    if (address === openedAddress) return;
+    if (openedAddress === null) later(function () { openedAddress = null; }, 0);
+    openedAddress = address;
+    openOutside(address);
+  }
 
   // The browser's own window.open, for every address that stays.
   var originalOpen = window.open;
 
   window.open = function (url, target, features) {
     if (url && addressLeaves(url)) {
-      var address = new URLType(url, location.href).href;
-      if (address !== divertedAddress) openOutside(address);
+      openOnce(new URLType(url, location.href).href);
       return null;
     }
     return originalOpen.call(window, url, target, features);
@@ -100,45 +107,61 @@
     return navigatesTop(link) ? originOf(address) !== appOrigin : addressLeaves(address);
   }
 
-  function divert(event, address) {
-    event.preventDefault();
-    // The same gesture seen twice (click and auxclick).
-    if (address === divertedAddress) return;
-    divertedAddress = address;
-    later(function () { divertedAddress = null; }, 0);
-    openOutside(address);
-  }
+  // The link of the click being dispatched, until its last look.
+  var undecided = null;
 
-  // The page's own click handlers run after this one and may change the
-  // link's address (a tracking link that swaps in its real target): once
-  // they are all done, last on the window, the link is judged again, unless
-  // the page cancelled the click itself.
-  // (A page that stops the click on its way up leaves it unjudged; the
-  // listener goes once the dispatch is over.)
-  function checkAgainLater(event, link) {
-    var lastLook = function (seen) {
-      if (seen !== event || event.defaultPrevented) return;
-      var address = addressOf(link);
-      if (linkLeaves(link, address)) divert(event, address);
-    };
-    window.addEventListener(event.type, lastLook);
-    later(function () { window.removeEventListener(event.type, lastLook); }, 0);
-  }
-
+  // The page's own click handlers run after this listener and have the
+  // first say, as in a browser: one may cancel the click (to say "you are
+  // leaving the application", or to count the click and open the address
+  // itself), in whichever way a page cancels, or change the link's address
+  // (a tracking link that swaps in its real target). So the link is judged
+  // once they are all done, by the window's last listener, still inside the
+  // dispatch: the page's handlers keep the user's activation, and the
+  // window's own navigation can still be cancelled. A click the page
+  // cancelled is left alone.
   function onLinkActivation(event) {
     var link = linkOf(event);
     if (link === null) return;
-    var address = addressOf(link);
-    if (linkLeaves(link, address)) {
-      divert(event, address);
-    } else {
-      checkAgainLater(event, link);
-    }
+    var watched = { event: event, link: link };
+    undecided = watched;
+    var lastLook = function (seen) {
+      if (seen !== event) return;
+      undecided = null;
+      if (event.defaultPrevented) return;
+      var address = addressOf(link);
+      if (!linkLeaves(link, address)) return;
+      event.preventDefault();
+      openOnce(address);
+    };
+    window.addEventListener(event.type, lastLook);
+    later(function () {
+      window.removeEventListener(event.type, lastLook);
+      if (undecided === watched) undecided = null;
+    }, 0);
   }
 
-  document.addEventListener('click', onLinkActivation, true);
+  // A page that stops the click on its way up keeps the last look from
+  // running; unless it cancelled the click, the browser then follows the
+  // link. Where the browser tells the page of a navigation before it starts
+  // (the Navigation API, as in WebView2), that navigation is the link's and
+  // is judged there; elsewhere the window's own rule takes the link (WebKitGTK).
+  var navigationApi = window.navigation;
+  if (navigationApi && typeof navigationApi.addEventListener === 'function') {
+    navigationApi.addEventListener('navigate', function (event) {
+      if (undecided === null || !event.cancelable || !event.userInitiated || event.hashChange || event.formData) return;
+      var link = undecided.link;
+      undecided = null;
+      var address = event.destination.url;
+      if (!linkLeaves(link, address)) return;
+      event.preventDefault();
+      openOnce(address);
+    });
+  }
+
+  // On the window, on the way down: the first listener of all, before any of the page's.
+  window.addEventListener('click', onLinkActivation, true);
   // The middle button opens a link in a new window; it leaves the same way.
-  document.addEventListener('auxclick', function (event) {
+  window.addEventListener('auxclick', function (event) {
     if (event.button === 1) onLinkActivation(event);
   }, true);
 })();

@@ -57,8 +57,8 @@ test('clicks on links to other http(s) origins are diverted', async (t) => {
       await page.click(c.click);
       await settle();
       assert.deepEqual(external, [c.to(server)]);
-      // The page's own listener on the link still ran, after the cancel.
-      assert.deepEqual(await page.evaluate(() => window.seen), [{ id: c.link, defaultPrevented: true }]);
+      // The page's own listener on the link ran first, the click not yet cancelled.
+      assert.deepEqual(await page.evaluate(() => window.seen), [{ id: c.link, defaultPrevented: false }]);
       assert.equal(page.url(), `${server.home}/links.html`);
       assert.equal(context.pages().length, 1);
       assert.deepEqual(requestsFor(c.to(server)), []);
@@ -89,12 +89,46 @@ test('every kind of link to another origin is diverted, whatever the gesture', a
         assert.deepEqual(external, [address]);
         const seen = await page.evaluate(() => window.seen);
         assert.deepEqual(seen.filter((s) => s.type === gesture.event),
-          [{ id: kind.id, type: gesture.event, defaultPrevented: true }]);
+          [{ id: kind.id, type: gesture.event, defaultPrevented: false }]);
         assert.equal(page.url(), `${server.home}/kinds.html`);
         assert.equal(context.pages().length, 1);
         assert.deepEqual(requestsFor(address), []);
       }, 'kinds.html'));
     }
+  }
+});
+
+// The page's handlers run before the script decides, as in a browser: a
+// click the page cancelled is the page's, however it cancelled it. One it
+// stopped on its way up, without cancelling it, is still kept from taking
+// the window away.
+test('a page that handles its own link is obeyed', async (t) => {
+  const cases = [
+    { id: 'prevented' },
+    { id: 'returned-false' },
+    { id: 'return-value' },
+    { id: 'on-document' },
+    { id: 'on-window' },
+    { id: 'announced', opens: true },  // the page opens it itself, a moment later
+    { id: 'stopped', opens: true },
+    { id: 'stopped-at-once', opens: true },
+    { id: 'stopped-cancelled' },
+    { id: 'stopped-first', opens: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.id, () => onLinksPage({}, async ({ page, context, external, settle }) => {
+      const address = `${server.other}/landing.html?via=${c.id}`;
+      await page.click(`#${c.id}`);
+      await page.waitForTimeout(50);
+      await settle();
+      assert.deepEqual(external, c.opens ? [address] : []);
+      assert.equal(page.url(), `${server.home}/own.html`);
+      assert.equal(context.pages().length, 1);
+      assert.deepEqual(requestsFor(address), []);
+      if (c.id === 'prevented') {
+        assert.deepEqual(await page.evaluate(() => window.seen), [{ defaultPrevented: false, active: true }]);
+      }
+    }, 'own.html'));
   }
 });
 
