@@ -147,6 +147,12 @@ void PageOpener::open(std::string_view address, WindowId from) {
   if (repeated(*safe, from, at) || !limit_.take(at)) return;
   recent_.push_back({from, *safe, at});
   system_.shellOpen(*safe);
+  // The moment lasts from when the shell is done: a repeat that waited for a
+  // slow shell (Windows' may wait for the browser to start) is the same act.
+  const SteadyTime done = limit_.now();
+  for (Opened& opened : recent_) {
+    if (opened.from == from && opened.address == *safe) opened.at = std::max(opened.at, done);
+  }
 }
 
 }  // namespace korvalinde

@@ -33,10 +33,11 @@ MailNavigation mailNavigation(std::string_view address, bool userGesture);
 // Addresses that pages hand over, each with the window it came from: the
 // same test as openExternal, and at most a burst of kExternalOpenBurst within
 // kExternalOpenPeriod; beyond that they are dropped in silence, as a failed
-// open is. One act opens once: the address that window opened less than
-// kRepeatedOpenPeriod ago is dropped too (a double click on a link, or the
-// page's script and the window's own rule both taking the same click); from
-// another window, or later, it opens again.
+// open is. One act opens once: the address that window had opened less than
+// kRepeatedOpenPeriod ago (counted from when the shell was done with it) is
+// dropped too: a double click on a link, or the page's script and the
+// window's own rule both taking the same click. From another window, or
+// later, it opens again.
 class PageOpener {
  public:
   explicit PageOpener(SystemServices& system, Clock clock = std::chrono::steady_clock::now)

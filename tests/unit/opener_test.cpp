@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/shell.hpp"
 #include "manual_clock.hpp"
 
@@ -131,10 +133,14 @@ TEST(ExternalAddress, FilteringItsOwnOutputChangesNothing) {
 class RecordingSystem final : public SystemServices {
  public:
   std::vector<std::string> opened;
+  std::function<void()> whileOpening = [] {};
   std::string profileFolder() override { return {}; }
   void createFolders(const std::string&) override {}
   void showMessage(std::string_view, std::string_view, MessageKind) override {}
-  void shellOpen(const std::string& address) override { opened.push_back(address); }
+  void shellOpen(const std::string& address) override {
+    opened.push_back(address);
+    whileOpening();
+  }
 };
 
 TEST(OpenExternal, HandsOnlyAcceptedAddressesToTheShell) {
@@ -222,6 +228,17 @@ TEST(PageOpener, TheSameAddressFromTheSameWindowOpensOncePerMoment) {
         << step.address << " from " << static_cast<int>(step.from) << " at "
         << std::chrono::duration_cast<milliseconds>(clock.now.time_since_epoch()).count() << " ms";
   }
+}
+
+// The second click waited while the shell started the browser.
+TEST(PageOpener, ARepeatThatWaitedForASlowShellIsStillTheSameAct) {
+  RecordingSystem system;
+  ManualClock clock;
+  system.whileOpening = [&clock] { clock.now += 2 * kRepeatedOpenPeriod; };
+  PageOpener pages{system, clock.function()};
+  pages.open("https://e.org/a", kMain);
+  pages.open("https://e.org/a", kMain);
+  EXPECT_EQ(system.opened.size(), 1u);
 }
 
 }  // namespace
