@@ -133,19 +133,17 @@ MailNavigation mailNavigation(std::string_view address, bool userGesture) {
   return userGesture ? MailNavigation::toMailProgram : MailNavigation::dropped;
 }
 
-bool PageOpener::repeated(const std::string& address, WindowId from, SteadyTime at) {
-  std::erase_if(recent_, [at](const Opened& opened) { return at - opened.at >= kRepeatedOpenPeriod; });
-  return std::any_of(recent_.begin(), recent_.end(),
-                     [&](const Opened& opened) { return opened.from == from && opened.address == address; });
-}
-
 void PageOpener::open(std::string_view address, WindowId from) {
   // Refused addresses and repeats cost nothing, so they cannot use up the burst.
-  auto safe = externalAddress(address);
+  const auto safe = externalAddress(address);
   if (!safe) return;
   const SteadyTime at = limit_.now();
-  if (repeated(*safe, from, at) || !limit_.take(at)) return;
-  recent_.push_back({from, *safe, at});
+  for (const Opened& opened : recent_) {
+    if (opened.from == from && opened.address == *safe && at - opened.at < kRepeatedOpenPeriod) return;
+  }
+  if (!limit_.take(at)) return;
+  recent_[next_] = {from, *safe, at};
+  next_ = (next_ + 1) % recent_.size();
   system_.shellOpen(*safe);
   // The moment lasts from when the shell is done: a repeat that waited for a
   // slow shell (Windows' may wait for the browser to start) is the same act.

@@ -1,10 +1,10 @@
 // The test every address passes before the desktop shell may open it.
 #pragma once
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/constants.hpp"
 #include "core/rate_limit.hpp"
@@ -46,16 +46,18 @@ class PageOpener {
 
  private:
   struct Opened {
-    WindowId from;
+    WindowId from{};
     std::string address;  // as it went to the shell
-    SteadyTime at;
+    SteadyTime at{};      // when the shell was done with it
   };
-  bool repeated(const std::string& address, WindowId from, SteadyTime at);
 
   SystemServices& system_;
   RateLimit limit_;
-  // The opens of the last kRepeatedOpenPeriod: no more than the limit lets through.
-  std::vector<Opened> recent_;
+  // The latest opens, the oldest overwritten: no more than the limit lets
+  // through can be within kRepeatedOpenPeriod.
+  static_assert(kRepeatedOpenPeriod <= kExternalOpenPeriod);
+  std::array<Opened, kExternalOpenBurst> recent_{};
+  std::size_t next_ = 0;
 };
 
 }  // namespace korvalinde
