@@ -107,8 +107,9 @@
     return navigatesTop(link) ? originOf(address) !== appOrigin : addressLeaves(address);
   }
 
-  // The link of the click being dispatched, until its last look.
-  var undecided = null;
+  // The click being dispatched and its link (null: none that this script
+  // sees), until its last look or the end of the dispatch.
+  var watched = null;
 
   // The page's own click handlers run after this listener and have the
   // first say, as in a browser: one may cancel the click (to say "you are
@@ -120,39 +121,51 @@
   // window's own navigation can still be cancelled. A click the page
   // cancelled is left alone.
   function onLinkActivation(event) {
-    var link = linkOf(event);
-    if (link === null) return;
-    var watched = { event: event, link: link };
-    undecided = watched;
+    var click = { event: event, link: linkOf(event) };
+    watched = click;
+    later(function () { if (watched === click) watched = null; }, 0);
+    if (click.link === null) return;
     var lastLook = function (seen) {
       if (seen !== event) return;
-      undecided = null;
+      window.removeEventListener(event.type, lastLook);
+      watched = null;
       if (event.defaultPrevented) return;
-      var address = addressOf(link);
-      if (!linkLeaves(link, address)) return;
+      var address = addressOf(click.link);
+      if (!linkLeaves(click.link, address)) return;
       event.preventDefault();
       openOnce(address);
     };
     window.addEventListener(event.type, lastLook);
-    later(function () {
-      window.removeEventListener(event.type, lastLook);
-      if (undecided === watched) undecided = null;
-    }, 0);
+    later(function () { window.removeEventListener(event.type, lastLook); }, 0);
   }
 
-  // A page that stops the click on its way up keeps the last look from
-  // running; unless it cancelled the click, the browser then follows the
-  // link. Where the browser tells the page of a navigation before it starts
-  // (the Navigation API, as in WebView2), that navigation is the link's and
-  // is judged there; elsewhere the window's own rule takes the link (WebKitGTK).
+  // What no listener can judge: a click the page stops on its way up keeps
+  // the last look from running, and a link inside a closed shadow root is
+  // out of every listener's sight; unless the page cancelled the click, the
+  // browser follows the link. Where the browser tells the page of a
+  // navigation before it starts (the Navigation API, as in WebView2), the
+  // navigation the user's click starts is judged there, if a link's (a
+  // form's submitter is not); elsewhere the window's own rule takes such a
+  // link (WebKitGTK).
   var navigationApi = window.navigation;
+  var FormType = HTMLFormElement;
+
+  function followsLink(event, click) {
+    if (click.link !== null) return true;
+    var source = event.sourceElement;
+    return !!source && !(source instanceof FormType) && !('form' in source);
+  }
+
   if (navigationApi && typeof navigationApi.addEventListener === 'function') {
     navigationApi.addEventListener('navigate', function (event) {
-      if (undecided === null || !event.cancelable || !event.userInitiated || event.hashChange || event.formData) return;
-      var link = undecided.link;
-      undecided = null;
+      var click = watched;
+      if (click === null || !event.cancelable || !event.userInitiated || event.hashChange || event.formData ||
+          !followsLink(event, click)) {
+        return;
+      }
+      watched = null;
       var address = event.destination.url;
-      if (!linkLeaves(link, address)) return;
+      if (!(click.link === null ? addressLeaves(address) : linkLeaves(click.link, address))) return;
       event.preventDefault();
       openOnce(address);
     });

@@ -132,6 +132,35 @@ test('a page that handles its own link is obeyed', async (t) => {
   }
 });
 
+// Links no listener sees, where the browser tells the page of the
+// navigation a click starts before it starts (chromium, as WebView2).
+test('a link inside a closed shadow root is judged by the navigation it starts', async (t) => {
+  const cases = [
+    { name: 'to another origin', click: '#leaves', external: (o) => [`${o.other}/landing.html?via=unseen`] },
+    { name: 'to the same origin', click: '#stays', lands: (o) => `${o.home}/landing.html?via=unseen-stays` },
+    { name: 'cancelled by the component', click: '#cancelled', external: () => [] },
+    { name: 'not a link: a form the user submits to another site', click: '#submit',
+      lands: (o) => `${o.other}/landing.html?via=form` },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({}, async ({ page, context, external, settle }) => {
+      if (c.lands) {
+        await Promise.all([page.waitForURL(c.lands(server)), page.click(c.click)]);
+        await settle();
+        assert.deepEqual(external, []);
+        return;
+      }
+      await page.click(c.click);
+      await page.waitForTimeout(50);
+      await settle();
+      assert.deepEqual(external, c.external(server));
+      assert.equal(page.url(), `${server.home}/unseen.html`);
+      assert.equal(context.pages().length, 1);
+      assert.deepEqual(requestsFor(`${server.other}/landing.html?via=unseen`), []);
+    }, 'unseen.html'));
+  }
+});
+
 test('a page that cancels the click and opens the same address itself opens it once', () =>
   onLinksPage({}, async ({ page, context, external, settle }) => {
     await page.click('#share');
