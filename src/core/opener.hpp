@@ -35,9 +35,8 @@ MailNavigation mailNavigation(std::string_view address, bool userGesture);
 // kExternalOpenPeriod; beyond that they are dropped in silence, as a failed
 // open is. One act opens once: the address that window had opened less than
 // kRepeatedOpenPeriod ago (counted from when the shell was done with it) is
-// dropped too: a double click on a link, or the page's script and the
-// window's own rule both taking the same click. From another window, or
-// later, it opens again.
+// dropped too, as the second click of a double click on a link or on a
+// button that opens it. From another window, or later, it opens again.
 class PageOpener {
  public:
   explicit PageOpener(SystemServices& system, Clock clock = std::chrono::steady_clock::now)
