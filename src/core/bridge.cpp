@@ -134,7 +134,7 @@ bool Bridge::mayCall(const Call& call, std::string_view topLevelAddress) {
   return true;
 }
 
-Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddress) {
+Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddress, WindowId from) {
   StringFunction* const function = findFunction(call.name);
   if (!function) return rejected(call.id, kUnknownFunction);
   if (!mayCall(call, topLevelAddress)) return rejected(call.id, call.name + std::string{kNeedsUserActivation});
@@ -148,18 +148,18 @@ Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddre
     return rejected(call.id, error.what());
   }
   try {
-    (*function)(argument);
+    (*function)(argument, from);
   } catch (const std::exception& error) {
     return rejected(call.id, error.what());
   }
   return {call.id, std::nullopt};
 }
 
-std::vector<Bridge::Answer> Bridge::handle(std::string_view message, std::string_view topLevelAddress) {
+std::vector<Bridge::Answer> Bridge::handle(std::string_view message, std::string_view topLevelAddress, WindowId from) {
   std::vector<Answer> answers;
   if (const auto calls = parse(message)) {
     answers.reserve(calls->size());
-    for (const Call& call : *calls) answers.push_back(dispatch(call, topLevelAddress));
+    for (const Call& call : *calls) answers.push_back(dispatch(call, topLevelAddress, from));
   }
   return answers;
 }

@@ -87,11 +87,11 @@ class Bridge {
 
   // Runs the call if its sender may make it. `topLevelAddress` is what the
   // engine reports as the address of the top-level document that posted the
-  // message.
-  Answer dispatch(const Call& call, std::string_view topLevelAddress);
+  // message, `from` the window it is in.
+  Answer dispatch(const Call& call, std::string_view topLevelAddress, WindowId from);
 
   // parse + dispatch of each call: the answers, in the order of the calls.
-  std::vector<Answer> handle(std::string_view message, std::string_view topLevelAddress);
+  std::vector<Answer> handle(std::string_view message, std::string_view topLevelAddress, WindowId from);
 
   // The text that gives the page these answers.
   static std::string answerText(const std::vector<Answer>& answers);

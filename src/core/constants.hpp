@@ -84,6 +84,10 @@ inline constexpr std::array<std::chrono::milliseconds, 3> kBrowserRetryPauses{
 // further ones are dropped until the oldest of them is that long ago.
 inline constexpr std::size_t kExternalOpenBurst = 5;
 inline constexpr std::chrono::milliseconds kExternalOpenPeriod{1000};
+// One act of the user's opens once: the same address from the same window
+// this soon after it last opened is the same act again (the second click of
+// a double click; desktops count those up to about half a second apart).
+inline constexpr std::chrono::milliseconds kRepeatedOpenPeriod{500};
 
 // The application could not be reached: the first retry comes after this
 // delay, each further one after twice the last, up to the longest; the

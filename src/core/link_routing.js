@@ -38,18 +38,25 @@
     if (outcome && typeof outcome.catch === 'function') outcome.catch(function () {});
   }
 
-  // The address diverted by the click being dispatched: a page that cancels
-  // the click and opens the same address itself (the usual share and sign-in
-  // button) must not open it a second time. Cleared once the dispatch is over.
-  var divertedAddress = null;
+  // The address last handed over in this turn of the page's loop: a click
+  // on a link whose handler opens the link's address itself (the usual
+  // share and sign-in button) opens it once, and so does one gesture seen
+  // twice (click and auxclick). Cleared once the turn is over.
+  var openedAddress = null;
+
+  function openOnce(address) {
+    if (address === openedAddress) return;
+    if (openedAddress === null) later(function () { openedAddress = null; }, 0);
+    openedAddress = address;
+    openOutside(address);
+  }
 
   // The browser's own window.open, for every address that stays.
   var originalOpen = window.open;
 
   window.open = function (url, target, features) {
     if (url && addressLeaves(url)) {
-      var address = new URLType(url, location.href).href;
-      if (address !== divertedAddress) openOutside(address);
+      openOnce(new URLType(url, location.href).href);
       return null;
     }
     return originalOpen.call(window, url, target, features);
@@ -100,45 +107,74 @@
     return navigatesTop(link) ? originOf(address) !== appOrigin : addressLeaves(address);
   }
 
-  function divert(event, address) {
-    event.preventDefault();
-    // The same gesture seen twice (click and auxclick).
-    if (address === divertedAddress) return;
-    divertedAddress = address;
-    later(function () { divertedAddress = null; }, 0);
-    openOutside(address);
-  }
+  // The click being dispatched and its link (null: none that this script
+  // sees), until its last look or the end of the dispatch.
+  var watched = null;
 
-  // The page's own click handlers run after this one and may change the
-  // link's address (a tracking link that swaps in its real target): once
-  // they are all done, last on the window, the link is judged again, unless
-  // the page cancelled the click itself.
-  // (A page that stops the click on its way up leaves it unjudged; the
-  // listener goes once the dispatch is over.)
-  function checkAgainLater(event, link) {
+  // The page's own click handlers run after this listener and have the
+  // first say, as in a browser: one may cancel the click (to say "you are
+  // leaving the application", or to count the click and open the address
+  // itself), in whichever way a page cancels, or change the link's address
+  // (a tracking link that swaps in its real target). So the link is judged
+  // once they are all done, by the window's last listener, still inside the
+  // dispatch: the page's handlers keep the user's activation, and the
+  // window's own navigation can still be cancelled. A click the page
+  // cancelled is left alone.
+  function onLinkActivation(event) {
+    var click = { event: event, link: linkOf(event) };
+    watched = click;
+    later(function () { if (watched === click) watched = null; }, 0);
+    if (click.link === null) return;
     var lastLook = function (seen) {
-      if (seen !== event || event.defaultPrevented) return;
-      var address = addressOf(link);
-      if (linkLeaves(link, address)) divert(event, address);
+      if (seen !== event) return;
+      window.removeEventListener(event.type, lastLook);
+      watched = null;
+      if (event.defaultPrevented) return;
+      var address = addressOf(click.link);
+      if (!linkLeaves(click.link, address)) return;
+      event.preventDefault();
+      openOnce(address);
     };
     window.addEventListener(event.type, lastLook);
     later(function () { window.removeEventListener(event.type, lastLook); }, 0);
   }
 
-  function onLinkActivation(event) {
-    var link = linkOf(event);
-    if (link === null) return;
-    var address = addressOf(link);
-    if (linkLeaves(link, address)) {
-      divert(event, address);
-    } else {
-      checkAgainLater(event, link);
-    }
+  // What no listener can judge: a click the page stops on its way up keeps
+  // the last look from running, and a link inside a closed shadow root is
+  // out of every listener's sight; unless the page cancelled the click, the
+  // browser follows the link. Where the browser tells the page of a
+  // navigation before it starts (the Navigation API, as in WebView2), the
+  // navigation the user's click starts is judged there, if a link's (a
+  // form's submitter is not); elsewhere the window's own rule takes such a
+  // link (WebKitGTK).
+  var navigationApi = window.navigation;
+  var FormType = HTMLFormElement;
+
+  function followsLink(event, click) {
+    if (click.link !== null) return true;
+    var source = event.sourceElement;
+    return !!source && !(source instanceof FormType) && !('form' in source);
   }
 
-  document.addEventListener('click', onLinkActivation, true);
+  if (navigationApi && typeof navigationApi.addEventListener === 'function') {
+    navigationApi.addEventListener('navigate', function (event) {
+      var click = watched;
+      if (click === null || !event.cancelable || !event.userInitiated || event.hashChange || event.formData ||
+          !followsLink(event, click)) {
+        return;
+      }
+      watched = null;
+      var address = event.destination.url;
+      if (!(click.link === null ? addressLeaves(address) : linkLeaves(click.link, address))) return;
+      event.preventDefault();
+      openOnce(address);
+    });
+  }
+
+  // On the window, on the way down: the first listener of all, before any of the page's.
+  window.addEventListener('click', onLinkActivation, true);
   // The middle button opens a link in a new window; it leaves the same way.
-  document.addEventListener('auxclick', function (event) {
+  window.addEventListener('auxclick', function (event) {
     if (event.button === 1) onLinkActivation(event);
   }, true);
 })();

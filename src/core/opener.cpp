@@ -133,9 +133,24 @@ MailNavigation mailNavigation(std::string_view address, bool userGesture) {
   return userGesture ? MailNavigation::toMailProgram : MailNavigation::dropped;
 }
 
-void PageOpener::open(std::string_view address) {
-  // Refused addresses cost nothing, so they cannot use up the burst.
-  if (auto safe = externalAddress(address); safe && limit_.take()) system_.shellOpen(*safe);
+void PageOpener::open(std::string_view address, WindowId from) {
+  // Refused addresses and repeats cost nothing, so they cannot use up the burst.
+  const auto safe = externalAddress(address);
+  if (!safe) return;
+  const SteadyTime at = limit_.now();
+  for (const Opened& opened : recent_) {
+    if (opened.from == from && opened.address == *safe && at - opened.at < kRepeatedOpenPeriod) return;
+  }
+  if (!limit_.take(at)) return;
+  recent_[next_] = {from, *safe, at};
+  next_ = (next_ + 1) % recent_.size();
+  system_.shellOpen(*safe);
+  // The moment lasts from when the shell is done: a repeat that waited for a
+  // slow shell (Windows' may wait for the browser to start) is the same act.
+  const SteadyTime done = limit_.now();
+  for (Opened& opened : recent_) {
+    if (opened.from == from && opened.address == *safe) opened.at = std::max(opened.at, done);
+  }
 }
 
 }  // namespace korvalinde

@@ -57,4 +57,16 @@ DropRoute routeDrop(std::string_view address) {
 
 bool isLocalFile(std::string_view address) { return asciiLower(address.substr(0, 5)) == "file:"; }
 
+ClickedLink clickedLink(std::string_view address, std::string_view pageAddress, std::string_view referrer) {
+  if (!linkLeavesWindow(address, pageAddress)) return ClickedLink::follow;
+  if (const auto referringOrigin = originOf(referrer)) {
+    return originOf(address) == referringOrigin ? ClickedLink::toDesktopIfTopLevel : ClickedLink::toDesktop;
+  }
+  // By default an https document names none to an http address, and an
+  // https page holds no http document (a frame of one is blocked as mixed
+  // content): such a link is foreign to whichever document holds it.
+  if (address.starts_with("http:") && pageAddress.starts_with("https:")) return ClickedLink::toDesktop;
+  return ClickedLink::toDesktopIfTopLevel;
+}
+
 }  // namespace korvalinde

@@ -54,4 +54,19 @@ DropRoute routeDrop(std::string_view address);
 // showing a file the user dropped.
 bool isLocalFile(std::string_view address);
 
+// What becomes of such a link, decided before the engine starts anything:
+// WebKit asks the same for a frame's navigations as for the window's and
+// does not say which this one is, but the request's Referer names the
+// document whose link it is (`referrer`; empty where that document's
+// referrer policy leaves it out).
+enum class ClickedLink {
+  follow,     // it stays, whichever frame it is for
+  toDesktop,  // it leaves whichever frame it is for, as the page script would send it: to openExternal
+  // It leaves only if it loads the whole window: a frame's link to the
+  // frame's own site (which the frame keeps, unless the link is aimed at the
+  // window), or one of a document not known.
+  toDesktopIfTopLevel,
+};
+ClickedLink clickedLink(std::string_view address, std::string_view pageAddress, std::string_view referrer);
+
 }  // namespace korvalinde

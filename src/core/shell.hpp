@@ -2,6 +2,7 @@
 // and its browser view, and a few system services. Each platform implements
 // both; the tests use recording fakes.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,15 @@ struct WindowOptions {
   bool centre = false;  // on the primary screen
 };
 
-// A native function bound for the page: one string argument, no result.
-using StringFunction = std::function<void(const std::string&)>;
+// Which of the program's windows something came from, as its shell tells
+// them apart: only ever compared, never followed.
+enum class WindowId : std::uintptr_t {};
+// The id of the window the shell keeps as `object` (its window or browser).
+inline WindowId windowIdOf(const void* object) { return WindowId{reinterpret_cast<std::uintptr_t>(object)}; }
+
+// A native function bound for the page: one string argument, no result; it
+// is told which window's page called it.
+using StringFunction = std::function<void(const std::string& argument, WindowId from)>;
 
 // The program's windows, each with its browser view, and the main loop they
 // run in: what start-up holds. Every operation runs on the main thread.

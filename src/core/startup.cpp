@@ -53,7 +53,8 @@ int startUp(WindowShell& shell, SystemServices& system, PageOpener& pages) {
   const ScopeGuard destroySession{[&session] { session->destroy(); }};
 
   // Binding one string function cannot fail in a way the program could mend.
-  static_cast<void>(session->bind(kOpenExternalName, [&pages](const std::string& address) { pages.open(address); }));
+  static_cast<void>(session->bind(kOpenExternalName,
+                                  [&pages](const std::string& address, WindowId from) { pages.open(address, from); }));
   // After the binding and before the first navigation, so the first document has both.
   session->addScript(kLinkRoutingScript);
   session->navigate(kApplicationAddress);

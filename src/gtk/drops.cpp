@@ -89,14 +89,14 @@ gboolean Drops::onDrop(GtkWidget*, GdkDragContext* drag, gint, gint, guint, gpoi
 
 // A page that does not take the drop has WebKit show the first address in
 // the view, as its own navigation, at once after the drop.
-bool Drops::keepsFromView(WebKitNavigationAction* action, PageOpener& pages) {
+bool Drops::keepsFromView(WebKitNavigationAction* action, PageOpener& pages, WindowId from) {
   if (!dropped_) return false;
   const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string address = requested ? requested : "";
   if (!isLocalFile(address) && !isDropped(address, addresses_)) return false;
   dropped_ = false;
   const DropRoute route = routeDrop(address);
-  if (route == DropRoute::openExternally) pages.open(address);
+  if (route == DropRoute::openExternally) pages.open(address, from);
   return route != DropRoute::show;
 }
 

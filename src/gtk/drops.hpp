@@ -24,8 +24,8 @@ class Drops {
 
   // True when the navigation asked for is the view's showing of what the
   // user dropped and is not to be: another origin's link, which goes to
-  // `pages` instead, or a file. The application's pages are shown.
-  bool keepsFromView(WebKitNavigationAction* action, PageOpener& pages);
+  // `pages` instead (as from the window `from`), or a file. The application's pages are shown.
+  bool keepsFromView(WebKitNavigationAction* action, PageOpener& pages, WindowId from);
 
  private:
   static gboolean onMotion(GtkWidget*, GdkDragContext* drag, gint, gint, guint, gpointer self);

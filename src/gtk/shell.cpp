@@ -205,8 +205,9 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
 
   void userInput() override { bridge_.userInput(std::chrono::steady_clock::now()); }
 
-  std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) override {
-    const std::vector<Bridge::Answer> answers = bridge_.handle(message, topLevelAddress);
+  std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress,
+                                         WindowId from) override {
+    const std::vector<Bridge::Answer> answers = bridge_.handle(message, topLevelAddress, from);
     if (answers.empty()) return std::nullopt;
     return Bridge::answerText(answers);
   }

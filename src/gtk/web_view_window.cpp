@@ -39,10 +39,10 @@ const char* requestedAddress(WebKitNavigationAction* action) {
 
 // Where a new window a page asked for goes; one that leaves the application
 // is handed to the desktop here. True when no window is to be made.
-bool keptFromWindow(WebKitNavigationAction* action, PageOpener& pages) {
+bool keptFromWindow(WebKitNavigationAction* action, PageOpener& pages, WindowId from) {
   const char* uri = requestedAddress(action);
   const NewWindowRoute route = routeNewWindow(uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
-  if (route == NewWindowRoute::openExternally) pages.open(uri);
+  if (route == NewWindowRoute::openExternally) pages.open(uri, from);
   return route != NewWindowRoute::stay;
 }
 
@@ -216,10 +216,10 @@ void WebViewWindow::onWindowDestroyed(GtkWidget*, gpointer self) {
 
 // The one handler of the view's decisions, so that the order in which the
 // rules see one is written here, not left to the order of connecting. The
-// window's own rules come first (noteLink sees every navigation) and end
-// the decision when they take it: a mailto: address, a new window that is
-// not made. Only a navigation they leave reaches the listener, which takes
-// the offline page's korvalinde:retry.
+// window's own rules come first (keptFromLeaving sees every navigation) and
+// end the decision when they take it: a link that leaves, a mailto: address,
+// a new window that is not made. Only a navigation they leave reaches the
+// listener, which takes the offline page's korvalinde:retry.
 gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
@@ -242,37 +242,61 @@ bool WebViewWindow::decideOwnPolicy(WebKitPolicyDecision* decision, WebKitPolicy
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  if ((type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, owner_.pages())) ||
-      (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && drops_.keepsFromView(action, owner_.pages()))) {
+  if ((type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && keptFromWindow(action, owner_.pages(), id())) ||
+      (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && drops_.keepsFromView(action, owner_.pages(), id()))) {
     webkit_policy_decision_ignore(decision);
     return true;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) noteLink(action);
-  // Asked for after noteLink: each request of the action may free the address before.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && keptFromLeaving(action)) {
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  // Asked for after keptFromLeaving: each request of the action may free the address before.
   const char* uri = requestedAddress(action);
   if (!uri) return false;
   const MailNavigation mail = mailNavigation(uri, webkit_navigation_action_is_user_gesture(action));
   if (mail == MailNavigation::notMail) return false;
   webkit_policy_decision_ignore(decision);
-  if (mail == MailNavigation::toMailProgram) owner_.pages().open(uri);
+  if (mail == MailNavigation::toMailProgram) owner_.pages().open(uri, id());
   return true;
 }
 
 // A link the user clicked that the page script could not see (inside a
-// closed shadow root) and that leaves. WebKit asks the same for a frame's
-// navigations as for the window's and does not say which it is, so the link
-// is only noted here, until the next navigation is decided. Only the
+// closed shadow root) and that leaves: true when it went to the desktop
+// here, before anything started. Once the window's load has started, WebKit
+// has stopped the page's own requests as well (a long poll of the page's
+// failed, whatever stopped the load then); a link ignored here leaves the
+// page as it was. WebKit asks the same for a frame's navigations as for the
+// window's and does not say which it is; the request's Referer says whose
+// link it is (clickedLink). A link that leaves only if it loads the whole
+// window is noted instead, until the next navigation is decided: only the
 // window's own load reports its start (load-changed), at once after its
-// decision and before the window's address changes: a load that starts with
-// a link noted is that link's, and it is stopped there.
-void WebViewWindow::noteLink(WebKitNavigationAction* action) {
-  const char* uri = requestedAddress(action);
+// decision and before the window's address changes, so a load that starts
+// with a link noted is that link's, and it is stopped there.
+bool WebViewWindow::keptFromLeaving(WebKitNavigationAction* action) {
+  leavingLink_.clear();
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      !webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_is_redirect(action)) {
+    return false;
+  }
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!uri) return false;
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   const char* page = webkit_web_view_get_uri(view());
-  const bool leaves = uri &&
-                      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                      webkit_navigation_action_is_user_gesture(action) &&
-                      !webkit_navigation_action_is_redirect(action) && linkLeavesWindow(uri, page ? page : "");
-  leavingLink_ = leaves ? uri : "";
+  const std::string link{uri};
+  switch (clickedLink(link, page ? page : "", referrer ? referrer : "")) {
+    case ClickedLink::follow:
+      return false;
+    case ClickedLink::toDesktopIfTopLevel:
+      leavingLink_ = link;
+      return false;
+    case ClickedLink::toDesktop:
+      break;
+  }
+  owner_.pages().open(link, id());
+  return true;
 }
 
 // The window's start of a load, then the listener's commit: each hears only
@@ -283,20 +307,23 @@ void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
   if (event == WEBKIT_LOAD_COMMITTED && window->listener_) window->listener_->loadCommitted();
 }
 
+// The last resort, for what keptFromLeaving could not decide: the page the
+// window shows stays, though the requests it was making are stopped with the load.
 void WebViewWindow::stopLeavingLink() {
   if (leavingLink_.empty()) return;
   std::string link;
   link.swap(leavingLink_);
-  webkit_web_view_stop_loading(view());  // the page the window shows stays
-  owner_.pages().open(link);
+  webkit_web_view_stop_loading(view());
+  owner_.pages().open(link, id());
 }
 
 // A window the page script could not see coming (window.open from a frame,
 // say): another origin goes to the desktop, the rest opens in the program,
 // if the user asked for it. Without a view WebKit drops the request silently.
 GtkWidget* WebViewWindow::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
-  WebViewWindowOwner& owner = static_cast<WebViewWindow*>(self)->owner_;
-  if (keptFromWindow(action, owner.pages())) return nullptr;
+  auto* window = static_cast<WebViewWindow*>(self);
+  WebViewWindowOwner& owner = window->owner_;
+  if (keptFromWindow(action, owner.pages(), window->id())) return nullptr;
   WebKitWebView* popup = owner.openPopup(view);
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
@@ -339,7 +366,8 @@ gboolean WebViewWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* val
   auto* window = static_cast<WebViewWindow*>(self);
   g_autofree char* text = jsc_value_to_string(value);
   const char* address = webkit_web_view_get_uri(window->view());
-  if (const std::optional<std::string> answers = window->owner_.pageMessage(text, address ? address : "")) {
+  if (const std::optional<std::string> answers =
+          window->owner_.pageMessage(text, address ? address : "", window->id())) {
     // The bridge's answers hold no NUL: every one in a text is escaped.
     GObjectPtr<JSCValue> result{jsc_value_new_string(jsc_value_get_context(value), answers->c_str())};
     webkit_script_message_reply_return_value(reply, result.get());

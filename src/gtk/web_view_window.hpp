@@ -38,10 +38,11 @@ class WebViewWindowOwner {
   // The user, another client or the page closed `window`. The owner deletes
   // it later, from the main loop: never inside this call.
   virtual void destroyed(WebViewWindow& window) = 0;
-  // A document in a window posted a bridge message; `topLevelAddress` is the
-  // view's address as WebKit reports it now. The text of the answers, or
-  // nothing for a message that is not the bridge's.
-  virtual std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress) = 0;
+  // A document in the window `from` posted a bridge message; `topLevelAddress`
+  // is the view's address as WebKit reports it now. The text of the answers,
+  // or nothing for a message that is not the bridge's.
+  virtual std::optional<std::string> pageMessage(std::string_view message, std::string_view topLevelAddress,
+                                                 WindowId from) = 0;
   // The user clicked, touched or pressed a key in a window's page, as GTK
   // delivered it (before WebKit passes it to the page).
   virtual void userInput() = 0;
@@ -119,6 +120,8 @@ class WebViewWindow {
   void listen(NavigationListener* listener) { listener_ = listener; }
 
   bool isOpen() const { return window_ != nullptr; }
+  // What the page opener knows the window by.
+  WindowId id() const { return windowIdOf(this); }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_.get(); }
 
@@ -134,7 +137,7 @@ class WebViewWindow {
                                   gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  void noteLink(WebKitNavigationAction* action);
+  bool keptFromLeaving(WebKitNavigationAction* action);
   void stopLeavingLink();
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onUserInput(GtkWidget*, GdkEvent* event, gpointer self);
@@ -148,7 +151,7 @@ class WebViewWindow {
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;  // ours; the window holds another reference while it is open
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
-  std::string leavingLink_;         // noted by noteLink, until the next navigation
+  std::string leavingLink_;         // noted by keptFromLeaving, until the next navigation
   bool asked_ = false;              // askToClose() asked the page
   HangWatch hang_;
   SourceId waitOver_;  // the user chose to wait: asked again from here if still hung

@@ -151,7 +151,7 @@ void BrowserHost::answerPageMessages() {
   const std::shared_ptr<Link> link = link_;
   std::vector<Bridge::Answer> answers;
   for (const PageMessage& message : waiting) {
-    for (Bridge::Answer& answer : bridge_.handle(message.text, message.topLevelAddress)) {
+    for (Bridge::Answer& answer : bridge_.handle(message.text, message.topLevelAddress, windowIdOf(this))) {
       answers.push_back(std::move(answer));
     }
     if (link->host != this) return;  // closed meanwhile: no page left to answer
@@ -230,7 +230,7 @@ void BrowserHost::keepDropOut(ICoreWebView2NavigationStartingEventArgs& args) {
         FAILED(args.get_IsRedirected(&redirected)) || redirected) {
       return;
     }
-    events_.dropLeaves(std::move(address));
+    events_.dropLeaves(std::move(address), windowIdOf(this));
   }
   ignoreFailure(args.put_Cancel(TRUE));  // refused, the window shows it; nothing better to do
 }

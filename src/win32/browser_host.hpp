@@ -25,9 +25,9 @@ class HostEvents {
   // A page in `opener` asks for a new window. Runs inside WebView2's event:
   // take a deferral for anything that has to wait.
   virtual void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) = 0;
-  // The user dropped on a page a link that leaves the application; from
-  // inside WebView2's event.
-  virtual void dropLeaves(std::string address) = 0;
+  // The user dropped on a page of the window `from` a link that leaves the
+  // application; from inside WebView2's event.
+  virtual void dropLeaves(std::string address, WindowId from) = 0;
   // The controller creation that startCreating() began has ended: S_OK, the
   // runtime's failure, or E_ABORT when the host closed first.
   virtual void browserCreated(BrowserHost& host, HRESULT result) = 0;

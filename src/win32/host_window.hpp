@@ -55,6 +55,7 @@ class HostWindow {
   HWND handle() const { return window_; }
   bool isOpen() const { return window_ != nullptr; }
   BrowserHost& host() { return host_; }
+  const BrowserHost& host() const { return host_; }
 
   // Moves the keyboard focus into the browser if the window has it.
   void takeFocus();

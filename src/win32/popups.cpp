@@ -57,17 +57,21 @@ void Popups::requested(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebV
   }
   ignoreFailure(args.put_Handled(TRUE));  // refused: WebView2 would open its own window; nothing better to do
   if (route == NewWindowRoute::blocked) return;
-  openLater(std::move(address));  // not the application's: no window is made
+  openLater(std::move(address),
+            windowIdOf(opener ? &opener->host() : nullptr));  // not the application's: no window is made
 }
 
-void Popups::openLater(std::string address) {
-  externalOpens_.push_back(std::move(address));
+void Popups::openLater(std::string address, WindowId from) {
+  externalOpens_.emplace_back(std::move(address), from);
   later_.post();
 }
 
 void Popups::openExternally() {
   // By index and by copy: opening may take more requests in meanwhile.
-  for (std::size_t i = 0; i < externalOpens_.size(); ++i) pages_.open(std::string{externalOpens_[i]});
+  for (std::size_t i = 0; i < externalOpens_.size(); ++i) {
+    const auto [address, from] = externalOpens_[i];
+    pages_.open(address, from);
+  }
   externalOpens_.clear();
 }
 

@@ -9,6 +9,7 @@
 
 #include <forward_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bridge.hpp"
@@ -41,7 +42,7 @@ class Popups {
                  const HostWindow* opener);
   // `address` leaves the application: for the default browser, from the
   // message loop (the shell may wait).
-  void openLater(std::string address);
+  void openLater(std::string address, WindowId from);
 
   // `host`'s browser creation ended. The popup's window when its browser is
   // to be set up (then whenScriptsSettled()); null when `host` is none of
@@ -73,7 +74,7 @@ class Popups {
   HostWindowOwner& owner_;
   WindowSet<HostWindow>& windows_;
   PageOpener& pages_;
-  std::vector<std::string> externalOpens_;
+  std::vector<std::pair<std::string, WindowId>> externalOpens_;  // each with the window it came from
   // Answered before their windows go: a window's destruction closes its
   // browser, which ends its creation or the wait for its scripts.
   std::forward_list<Request> requests_;

@@ -155,7 +155,7 @@ void WebView2Session::newWindowRequested(BrowserHost& opener, ICoreWebView2NewWi
   popups_.requested(args, environment_.Get(), window);
 }
 
-void WebView2Session::dropLeaves(std::string address) { popups_.openLater(std::move(address)); }
+void WebView2Session::dropLeaves(std::string address, WindowId from) { popups_.openLater(std::move(address), from); }
 
 void WebView2Session::browserCreated(BrowserHost& host, HRESULT result) {
   if (&host == &main_.host()) {

@@ -53,7 +53,7 @@ class WebView2Session final : public Session,
 
   // The windows' events, handed on to the set of windows or the popups.
   void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
-  void dropLeaves(std::string address) override;
+  void dropLeaves(std::string address, WindowId from) override;
   void browserCreated(BrowserHost& host, HRESULT result) override;
   void scriptsSettled(BrowserHost& host) override;
   void userClosed(HostWindow& window) override;

@@ -37,8 +37,8 @@ struct Setup {
   Bridge bridge{"function (receive) {}"};
   std::string token;
   Setup() {
-    const std::string script =
-        bridge.bind(kOpenExternalName, [this](const std::string& address) { pages.open(address); });
+    const std::string script = bridge.bind(
+        kOpenExternalName, [this](const std::string& address, WindowId from) { pages.open(address, from); });
     // As shipped, each filled-in value stands in parentheses; the token is
     // the 32 hex digits assigned to a name (the relay's secret is added to a text).
     for (std::size_t at = script.find("=(\""); at != std::string::npos && token.empty();
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = message.find("@T"); at != std::string::npos; at = message.find("@T", at + 1)) {
     message.replace(at, 2, setup.token);
   }
-  const std::vector<Bridge::Answer> answers = setup.bridge.handle(message, sender);
+  const std::vector<Bridge::Answer> answers = setup.bridge.handle(message, sender, WindowId{1});
   if (!answers.empty()) {
     const std::string text = Bridge::answerText(answers);
     fuzz::require(fuzz::startsWith(text, "[[" + std::to_string(answers[0].id) + ","), "an answer names its call");

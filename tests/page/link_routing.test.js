@@ -45,8 +45,8 @@ test('clicks on links to other http(s) origins are diverted', async (t) => {
       await page.click(c.click);
       await settle();
       assert.deepEqual(external, [c.to(suite.server)]);
-      // The page's own listener on the link still ran, after the cancel.
-      assert.deepEqual(await page.evaluate(() => window.seen), [{ id: c.link, defaultPrevented: true }]);
+      // The page's own listener on the link ran first, the click not yet cancelled.
+      assert.deepEqual(await page.evaluate(() => window.seen), [{ id: c.link, defaultPrevented: false }]);
       assert.equal(page.url(), `${suite.server.home}/links.html`);
       assert.equal(context.pages().length, 1);
       assert.deepEqual(requestsFor(c.to(suite.server)), []);
@@ -77,12 +77,75 @@ test('every kind of link to another origin is diverted, whatever the gesture', a
         assert.deepEqual(external, [address]);
         const seen = await page.evaluate(() => window.seen);
         assert.deepEqual(seen.filter((s) => s.type === gesture.event),
-          [{ id: kind.id, type: gesture.event, defaultPrevented: true }]);
+          [{ id: kind.id, type: gesture.event, defaultPrevented: false }]);
         assert.equal(page.url(), `${suite.server.home}/kinds.html`);
         assert.equal(context.pages().length, 1);
         assert.deepEqual(requestsFor(address), []);
       }, 'kinds.html'));
     }
+  }
+});
+
+// The page's handlers run before the script decides, as in a browser: a
+// click the page cancelled is the page's, however it cancelled it. One it
+// stopped on its way up, without cancelling it, is still kept from taking
+// the window away.
+test('a page that handles its own link is obeyed', async (t) => {
+  const cases = [
+    { id: 'prevented' },
+    { id: 'returned-false' },
+    { id: 'return-value' },
+    { id: 'on-document' },
+    { id: 'on-window' },
+    { id: 'announced', opens: true },  // the page opens it itself, a moment later
+    { id: 'stopped', opens: true },
+    { id: 'stopped-at-once', opens: true },
+    { id: 'stopped-cancelled' },
+    { id: 'stopped-first', opens: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.id, () => onLinksPage({}, async ({ page, context, external, settle }) => {
+      const address = `${suite.server.other}/landing.html?via=${c.id}`;
+      await page.click(`#${c.id}`);
+      await page.waitForTimeout(50);
+      await settle();
+      assert.deepEqual(external, c.opens ? [address] : []);
+      assert.equal(page.url(), `${suite.server.home}/own.html`);
+      assert.equal(context.pages().length, 1);
+      assert.deepEqual(requestsFor(address), []);
+      if (c.id === 'prevented') {
+        assert.deepEqual(await page.evaluate(() => window.seen), [{ defaultPrevented: false, active: true }]);
+      }
+    }, 'own.html'));
+  }
+});
+
+// Links no listener sees, where the browser tells the page of the
+// navigation a click starts before it starts (chromium, as WebView2).
+test('a link inside a closed shadow root is judged by the navigation it starts', async (t) => {
+  const cases = [
+    { name: 'to another origin', click: '#leaves', external: (o) => [`${o.other}/landing.html?via=unseen`] },
+    { name: 'to the same origin', click: '#stays', lands: (o) => `${o.home}/landing.html?via=unseen-stays` },
+    { name: 'cancelled by the component', click: '#cancelled', external: () => [] },
+    { name: 'not a link: a form the user submits to another site', click: '#submit',
+      lands: (o) => `${o.other}/landing.html?via=form` },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => onLinksPage({}, async ({ page, context, external, settle }) => {
+      if (c.lands) {
+        await Promise.all([page.waitForURL(c.lands(suite.server)), page.click(c.click)]);
+        await settle();
+        assert.deepEqual(external, []);
+        return;
+      }
+      await page.click(c.click);
+      await page.waitForTimeout(50);
+      await settle();
+      assert.deepEqual(external, c.external(suite.server));
+      assert.equal(page.url(), `${suite.server.home}/unseen.html`);
+      assert.equal(context.pages().length, 1);
+      assert.deepEqual(requestsFor(`${suite.server.other}/landing.html?via=unseen`), []);
+    }, 'unseen.html'));
   }
 });
 

@@ -16,9 +16,10 @@ using nlohmann::json;
 class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bindScript = bridge.bind("klOpenExternal", [this](const std::string& address) {
+    bindScript = bridge.bind("klOpenExternal", [this](const std::string& address, WindowId from) {
       if (address == "throw") throw std::runtime_error("kapot");
       calls.push_back(address);
+      callers.push_back(from);
     });
     // The shipped script holds each filled-in value in parentheses; the
     // token is the secret assigned to a name, the relay's is added to a text.
@@ -42,7 +43,10 @@ class BridgeTest : public ::testing::Test {
   std::string bindScript;
   std::string token;
   std::vector<std::string> calls;
+  std::vector<WindowId> callers;
 };
+
+constexpr WindowId kWindow{7};
 
 TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsChannel) {
   EXPECT_NE(bindScript.find(R"(=("klOpenExternal");)"), std::string::npos);
@@ -52,9 +56,10 @@ TEST_F(BridgeTest, BindScriptDefinesTheFunctionWithTheShellsChannel) {
 }
 
 TEST_F(BridgeTest, RunsTheFunctionAndResolvesWithNull) {
-  EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"}), kApplicationAddress),
+  EXPECT_EQ(bridge.handle(message(7, {"https://e.org/x"}), kApplicationAddress, kWindow),
             (std::vector<Bridge::Answer>{{7, std::nullopt}}));
   EXPECT_EQ(calls, std::vector<std::string>{"https://e.org/x"});
+  EXPECT_EQ(callers, std::vector<WindowId>{kWindow});  // the window the page's call came from
 }
 
 // A refusal's text is ours where the bridge words it; where the JSON library
@@ -82,7 +87,7 @@ TEST_F(BridgeTest, RejectsCallsThatDoNotFitTheFunction) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto answers = bridge.handle(c.message, kApplicationAddress);
+    const auto answers = bridge.handle(c.message, kApplicationAddress, kWindow);
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0].error.has_value());
     if (c.error) {
@@ -105,7 +110,7 @@ TEST_F(BridgeTest, AnswersEveryCallOfAMessageInOrder) {
         {{"id", 4}, {"name", "klOpenExternal"}, {"args", "[]"}, {"origin", app}},
         {{"name", "klOpenExternal"}, {"args", R"(["https://e.org/no-id"])"}, {"origin", app}},
         {{"id", 5}, {"name", "klOpenExternal"}, {"args", R"(["https://e.org/2"])"}, {"origin", app}}}}};
-  EXPECT_EQ(bridge.handle(message.dump(), kApplicationAddress),
+  EXPECT_EQ(bridge.handle(message.dump(), kApplicationAddress, kWindow),
             (std::vector<Bridge::Answer>{
                 {3, std::nullopt}, {4, std::string{Bridge::kArgumentsMismatch}}, {5, std::nullopt}}));
   EXPECT_EQ(calls, (std::vector<std::string>{"https://e.org/1", "https://e.org/2"}));
@@ -113,7 +118,7 @@ TEST_F(BridgeTest, AnswersEveryCallOfAMessageInOrder) {
 
 TEST_F(BridgeTest, NulInsideTheStringReachesTheFunctionIntact) {
   // Whether such text may be opened is the opener's decision, not the bridge's.
-  ASSERT_EQ(bridge.handle(message(1, {std::string{"https://a\0b", 11}}), kApplicationAddress).size(), 1u);
+  ASSERT_EQ(bridge.handle(message(1, {std::string{"https://a\0b", 11}}), kApplicationAddress, kWindow).size(), 1u);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].size(), 11u);
 }
@@ -144,7 +149,7 @@ TEST_F(BridgeTest, IgnoresMessagesThatCannotBeAnswered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(bridge.handle(c.message, kApplicationAddress), std::vector<Bridge::Answer>{});
+    EXPECT_EQ(bridge.handle(c.message, kApplicationAddress, kWindow), std::vector<Bridge::Answer>{});
   }
   EXPECT_TRUE(calls.empty());
 }
@@ -201,7 +206,7 @@ TEST_F(BridgeTest, OnlyTheApplicationCallsWithoutTheUsersActivation) {
     }
     bridge.userInput(clock.now);  // what the page reports is what is tried here
     const std::size_t before = calls.size();
-    EXPECT_EQ(bridge.handle(m.dump(), step.sender),
+    EXPECT_EQ(bridge.handle(m.dump(), step.sender, kWindow),
               (std::vector<Bridge::Answer>{{id, step.honoured ? std::nullopt : std::optional{refused}}}));
     EXPECT_EQ(calls.size(), before + (step.honoured ? 1 : 0));
   }
@@ -215,7 +220,7 @@ TEST_F(BridgeTest, ADocumentThatKeepsCallingIsNotForgotten) {
     json m = json::parse(message(++id, {"https://e.org/x"}));
     m["calls"][0].update({{"frame", true}, {"activation", activation}, {"document", document}});
     bridge.userInput(clock.now);
-    return !bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value();
+    return !bridge.handle(m.dump(), kApplicationAddress, kWindow).at(0).error.has_value();
   };
   const struct {
     const char* label;
@@ -246,7 +251,7 @@ TEST_F(BridgeTest, OneUserInputLetsOneCallThroughWhateverThePageReports) {
   const auto call = [&](const std::string& sender, bool frame, std::uint64_t activation, const std::string& document) {
     json m = json::parse(message(++id, {"https://e.org/x"}));
     m["calls"][0].update({{"frame", frame}, {"activation", activation}, {"document", document}, {"origin", sender}});
-    return !bridge.handle(m.dump(), sender).at(0).error.has_value();
+    return !bridge.handle(m.dump(), sender, kWindow).at(0).error.has_value();
   };
   const std::string app{kApplicationAddress};
   EXPECT_FALSE(call(foreign, false, 1, "a")) << "no input seen yet";
@@ -269,7 +274,7 @@ TEST_F(BridgeTest, OneUserInputLetsOneCallThroughWhateverThePageReports) {
   m["calls"][1]["id"] = ++id;
   m["calls"][0].update({{"frame", true}, {"activation", 9}, {"document", "g"}});
   m["calls"][1].update({{"frame", true}, {"activation", 9}, {"document", "h"}});
-  const auto answers = bridge.handle(m.dump(), app);
+  const auto answers = bridge.handle(m.dump(), app, kWindow);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_FALSE(answers[0].error.has_value());
   EXPECT_TRUE(answers[1].error.has_value());
@@ -291,7 +296,7 @@ TEST_F(BridgeTest, AUserInputCountsUntilTheActivationPeriodIsOver) {
     clock.now += c.after;
     json m = json::parse(message(++id, {"https://e.org/x"}));
     m["calls"][0].update({{"frame", true}, {"activation", id}, {"document", "frame"}});
-    EXPECT_EQ(!bridge.handle(m.dump(), kApplicationAddress).at(0).error.has_value(), c.honoured);
+    EXPECT_EQ(!bridge.handle(m.dump(), kApplicationAddress, kWindow).at(0).error.has_value(), c.honoured);
   }
 }
 
@@ -308,7 +313,8 @@ TEST(Bridge, AnswerTextIsJsonThePageCanRead) {
 
 TEST(Bridge, EachBridgeHasItsOwnToken) {
   Bridge first{"s"}, second{"s"};
-  EXPECT_NE(first.bind("f", [](const std::string&) {}), second.bind("f", [](const std::string&) {}));
+  EXPECT_NE(first.bind("f", [](const std::string&, WindowId) {}),
+            second.bind("f", [](const std::string&, WindowId) {}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/shell.hpp"
 #include "manual_clock.hpp"
 
@@ -131,10 +133,14 @@ TEST(ExternalAddress, FilteringItsOwnOutputChangesNothing) {
 class RecordingSystem final : public SystemServices {
  public:
   std::vector<std::string> opened;
+  std::function<void()> whileOpening = [] {};
   std::string profileFolder() override { return {}; }
   void createFolders(const std::string&) override {}
   void showMessage(std::string_view, std::string_view, MessageKind) override {}
-  void shellOpen(const std::string& address) override { opened.push_back(address); }
+  void shellOpen(const std::string& address) override {
+    opened.push_back(address);
+    whileOpening();
+  }
 };
 
 TEST(OpenExternal, HandsOnlyAcceptedAddressesToTheShell) {
@@ -164,17 +170,75 @@ TEST(MailNavigation, OnlyTheUsersOwnGoesToTheMailProgram) {
   }
 }
 
+constexpr WindowId kMain{1};
+constexpr WindowId kPopup{2};
+
 TEST(PageOpener, DropsWhatComesBeyondTheLimitAndRefusedAddressesCostNothing) {
   RecordingSystem system;
   ManualClock clock;
   PageOpener pages{system, clock.function()};
-  for (int i = 0; i < 100; ++i) pages.open("javascript:alert(1)");
-  for (int i = 0; i < 10; ++i) pages.open("https://e.org/" + std::to_string(i));
+  for (int i = 0; i < 100; ++i) pages.open("javascript:alert(1)", kMain);
+  for (int i = 0; i < 10; ++i) pages.open("https://e.org/" + std::to_string(i), kMain);
   EXPECT_EQ(system.opened, (std::vector<std::string>{"https://e.org/0", "https://e.org/1", "https://e.org/2",
                                                      "https://e.org/3", "https://e.org/4"}));
-  clock.now += kExternalOpenPeriod;
-  pages.open("mailto:a@b?attach=/etc/passwd");
-  EXPECT_EQ(system.opened.back(), "mailto:a@b");
+  // Dropped by the limit is not opened: the same address opens as soon as the limit lets it.
+  clock.now += kExternalOpenPeriod - std::chrono::milliseconds{100};
+  pages.open("https://e.org/9", kMain);
+  EXPECT_EQ(system.opened.size(), 5u);
+  clock.now += std::chrono::milliseconds{100};
+  pages.open("https://e.org/9", kMain);
+  pages.open("mailto:a@b?attach=/etc/passwd", kMain);
+  EXPECT_EQ(system.opened,
+            (std::vector<std::string>{"https://e.org/0", "https://e.org/1", "https://e.org/2", "https://e.org/3",
+                                      "https://e.org/4", "https://e.org/9", "mailto:a@b"}));
+}
+
+// One act, one open: each step comes `after` the one before it.
+TEST(PageOpener, TheSameAddressFromTheSameWindowOpensOncePerMoment) {
+  using std::chrono::milliseconds;
+  constexpr milliseconds kClick{250};  // the second click of a double click
+  const struct Step {
+    milliseconds after;
+    std::string address;
+    WindowId from;
+    bool opens;
+  } steps[] = {
+      {milliseconds{0}, "https://e.org/a", kMain, true},
+      {kClick, "https://e.org/a", kMain, false},
+      {milliseconds{0}, "https://e.org/a", kPopup, true},  // another window's act
+      {milliseconds{0}, "https://e.org/b", kMain, true},   // another address
+      // Counted from the open, not from the repeat: a third click still
+      // within the moment is dropped, the next after it opens.
+      {kRepeatedOpenPeriod - kClick - milliseconds{1}, "https://e.org/a", kMain, false},
+      {milliseconds{1}, "https://e.org/a", kMain, true},
+      // The same address as the shell gets it, however the page wrote it.
+      {kClick, "https://e.org/a", kMain, false},
+      {kRepeatedOpenPeriod, "https://e.org/a b", kMain, true},
+      {kClick, "https://e.org/a%20b", kMain, false},
+      {milliseconds{0}, "https://e.org/A%20b", kMain, true},  // a path is case-sensitive
+  };
+  RecordingSystem system;
+  ManualClock clock;
+  PageOpener pages{system, clock.function()};
+  for (const Step& step : steps) {
+    clock.now += step.after;
+    const std::size_t before = system.opened.size();
+    pages.open(step.address, step.from);
+    EXPECT_EQ(system.opened.size() - before, step.opens ? 1u : 0u)
+        << step.address << " from " << static_cast<int>(step.from) << " at "
+        << std::chrono::duration_cast<milliseconds>(clock.now.time_since_epoch()).count() << " ms";
+  }
+}
+
+// The second click waited while the shell started the browser.
+TEST(PageOpener, ARepeatThatWaitedForASlowShellIsStillTheSameAct) {
+  RecordingSystem system;
+  ManualClock clock;
+  system.whileOpening = [&clock] { clock.now += 2 * kRepeatedOpenPeriod; };
+  PageOpener pages{system, clock.function()};
+  pages.open("https://e.org/a", kMain);
+  pages.open("https://e.org/a", kMain);
+  EXPECT_EQ(system.opened.size(), 1u);
 }
 
 }  // namespace

@@ -128,5 +128,39 @@ TEST(Origin, ADropShowsTheApplicationSendsOtherLinksOutAndNeverShowsAFile) {
   }
 }
 
+// The Referer names the document whose link it is: the window's page, or a
+// frame's. Whichever frame the link is for, a site that is neither the
+// application's, the page's nor that document's goes to the desktop at once.
+TEST(Origin, AClickedLinkIsDecidedByTheDocumentItComesFrom) {
+  const std::string app{kApplicationAddress};
+  const std::string signIn = "https://sign-in.example/login";
+  const std::string widget = "https://widget.example";
+  const struct {
+    std::string address;
+    std::string page;
+    std::string referrer;
+    ClickedLink expected;
+  } cases[] = {
+      {"https://other.example/x", app + "/inbox", app + "/", ClickedLink::toDesktop},  // the referrer's default form
+      {"https://other.example/x", app + "/inbox", app + "/inbox?q=1", ClickedLink::toDesktop},
+      {app + "/settings", app + "/inbox", app + "/inbox", ClickedLink::follow},
+      {app + "/", signIn, signIn, ClickedLink::follow},
+      // A frame's links: within its own site it keeps them, unless the link takes the window.
+      {widget + "/page/2", app + "/inbox", widget + "/", ClickedLink::toDesktopIfTopLevel},
+      {"https://third.example/", app + "/inbox", widget + "/", ClickedLink::toDesktop},
+      {app + "/x", app + "/inbox", widget + "/", ClickedLink::follow},
+      // A document whose referrer policy names none.
+      {"https://other.example/x", signIn, "", ClickedLink::toDesktopIfTopLevel},
+      {"http://other.example/x", signIn, "", ClickedLink::toDesktop},  // from https: foreign to every document
+      {"http://other.example/x", "http://plain.example/", "", ClickedLink::toDesktopIfTopLevel},
+      {"https://other.example/x", signIn, "about:client", ClickedLink::toDesktopIfTopLevel},
+      {"mailto:a@example.org", app, app + "/", ClickedLink::follow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address + " on " + c.page + " from " + c.referrer);
+    EXPECT_EQ(clickedLink(c.address, c.page, c.referrer), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace korvalinde

@@ -127,12 +127,17 @@ TEST_F(StartUp, TheBoundFunctionOpensOnlyWhatTheOpenerAccepts) {
   start(RecordingShell::Outcome::session);
   record.events.clear();
 
-  record.bound("https://elders.example/pad?x=1");
-  record.bound("javascript:alert(1)");
-  record.bound("HTTPS://elders.example");
-  record.bound("mailto:an@example.org");
+  constexpr WindowId kMain{1}, kPopup{2};
+  record.bound("https://elders.example/pad?x=1", kMain);
+  record.bound("javascript:alert(1)", kMain);
+  record.bound("HTTPS://elders.example", kMain);
+  record.bound("mailto:an@example.org", kMain);
+  // Each call opens as from the window that made it: a repeat only from the same one is dropped.
+  record.bound("https://elders.example/pad?x=1", kPopup);
+  record.bound("https://elders.example/pad?x=1", kMain);
 
-  EXPECT_EQ(record.events, (Events{"shellOpen https://elders.example/pad?x=1", "shellOpen mailto:an@example.org"}));
+  EXPECT_EQ(record.events, (Events{"shellOpen https://elders.example/pad?x=1", "shellOpen mailto:an@example.org",
+                                   "shellOpen https://elders.example/pad?x=1"}));
 }
 
 TEST_F(StartUp, MissingRuntimeShowsTheMessageThenOpensTheDownloadPage) {

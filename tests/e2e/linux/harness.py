@@ -93,6 +93,11 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if path == "/command":
             self._send(200, self.server.command.encode(), content_type="text/plain")
             return
+        if path == "/held":  # a page's long poll: answered once the test lets one go
+            answered = self.server.held.acquire(timeout=60)
+            self._send(200 if answered else 504, b"held" if answered else b"", content_type="text/plain",
+                       headers=[("Access-Control-Allow-Origin", "*")])
+            return
         if path == "/redirect":  # to the address in "to"
             target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", ["/"])[0]
             self._send(302, headers=[("Location", target)])
@@ -162,6 +167,7 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.reports = []
         self.connections = []
         self.command = ""  # what a page polling /command is told to do next
+        self.held = threading.Semaphore(0)  # one release answers one request for /held
         self._lock = threading.Lock()
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
@@ -332,12 +338,13 @@ class Program:
         values = dict(line.split("=", 1) for line in out.split())
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
-    def click(self, rect, button=1, window=None):
-        """Clicks the middle of a page element's rectangle (CSS pixels = window pixels)."""
+    def click(self, rect, button=1, window=None, times=1):
+        """Clicks the middle of a page element's rectangle (CSS pixels = window pixels);
+        `times` 2 is a double click."""
         x = int(rect["x"] + rect["width"] / 2)
         y = int(rect["y"] + rect["height"] / 2)
         self.display.run("xdotool", "mousemove", "--window", window or self.window, str(x), str(y),
-                         "sleep", "0.1", "click", str(button))
+                         "sleep", "0.1", "click", "--repeat", str(times), "--delay", "120", str(button))
 
     def zombie_children(self):
         return processes.zombie_children(self.process.pid)

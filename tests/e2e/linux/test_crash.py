@@ -7,7 +7,7 @@ import unittest
 
 import harness as h
 
-OPENED = ["https://example.com/after-load"]
+OPENED = "https://example.com/after-load?load="
 
 
 class CrashRun(unittest.TestCase):
@@ -30,7 +30,9 @@ class CrashRun(unittest.TestCase):
         self.assertEqual(outcomes, [("resolved", None)] * 4)
         self.assertEqual(len(server.requested("/")), 4)
         h.wait_for(lambda: len(workspace.recorder.calls()) == 4, what="four opener calls")
-        self.assertEqual(workspace.recorder.calls(), [OPENED] * 4)
+        opened = [address for [address] in workspace.recorder.calls()]
+        self.assertEqual([address.startswith(OPENED) for address in opened], [True] * 4)
+        self.assertEqual(len(set(opened)), 4)
 
         [pid] = h.wait_for(lambda: h.web_processes(program.process.pid) or None, what="the web process")
         os.kill(pid, signal.SIGKILL)

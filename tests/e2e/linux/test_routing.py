@@ -1,7 +1,8 @@
 """One run of the program on a page of the links users meet in web
 applications (a web component, an image map, an SVG chart, a middle click, a
 share button, a link in a mail shown in a frame, a widget's new window, tel:
-and app links, window.close()), clicked with the mouse one after the other.
+and app links, window.close(), links the page's own handler cancels or stops
+on its way up, a double click), clicked with the mouse one after the other.
 After each, the desktop was asked to open each address exactly once (or not
 at all), and the window still shows the application: its page answers the
 click on the beacon."""
@@ -12,17 +13,20 @@ import harness as h
 
 OTHER = h.OTHER_ORIGIN
 CASES = [
-    # (element, mouse button, what the desktop is asked to open)
-    ("shadow", 1, [f"{OTHER}/shadow"]),
-    ("area", 1, [f"{OTHER}/area"]),
-    ("svg", 1, [f"{OTHER}/svg"]),
-    ("middle", 2, [f"{OTHER}/middle"]),
-    ("share", 1, [f"{OTHER}/share"]),
-    ("mail", 1, [f"{OTHER}/mail-link"]),
-    ("widget", 1, [f"{OTHER}/widget-page"]),
-    ("tel", 1, []),
-    ("zoom", 1, []),
-    ("close", 1, []),
+    # (element, mouse button, clicks, what the desktop is asked to open)
+    ("shadow", 1, 1, [f"{OTHER}/shadow"]),
+    ("area", 1, 1, [f"{OTHER}/area"]),
+    ("svg", 1, 1, [f"{OTHER}/svg"]),
+    ("middle", 2, 1, [f"{OTHER}/middle"]),
+    ("share", 1, 1, [f"{OTHER}/share"]),
+    ("mail", 1, 1, [f"{OTHER}/mail-link"]),
+    ("widget", 1, 1, [f"{OTHER}/widget-page"]),
+    ("tel", 1, 1, []),
+    ("zoom", 1, 1, []),
+    ("close", 1, 1, []),
+    ("cancelled", 1, 1, []),
+    ("stopped", 1, 1, [f"{OTHER}/stopped"]),  # no script judges it: the window's own rule does
+    ("double", 1, 2, [f"{OTHER}/double"]),  # one act, one open
 ]
 
 
@@ -34,10 +38,10 @@ class RoutingRun(h.ClickRun, unittest.TestCase):
         cls.cases = cls.server.wait_report("ready")["cases"]
 
     def test_each_case_opens_its_address_once_and_the_window_stays(self):
-        for name, button, expected in CASES:
+        for name, button, clicks, expected in CASES:
             with self.subTest(name):
                 before = len(self.opened())
-                self.program.click(self.cases[name], button=button)
+                self.program.click(self.cases[name], button=button, times=clicks)
                 if expected:
                     h.wait_for(lambda: len(self.opened()) > before, what=f"the opener for {name}")
                 time.sleep(0.7)  # a second call, or a navigation, would have come by now

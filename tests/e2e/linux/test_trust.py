@@ -30,11 +30,10 @@ class TrustRun(h.ClickRun, unittest.TestCase):
                 time.sleep(0.7)  # a second call, or a navigation, would have come by now
                 self.assertEqual(self.opened()[before:], [[address]])
                 self.still_on_the_application()
-        # The other site heard of the closed shadow root's link at most: WebKit
-        # does not say whose a navigation is before it starts, and the
-        # window's own is stopped once it has, before or after its request.
+        # The other site heard of none of them: each was decided before the
+        # engine started anything.
         asked = {r["path"] for r in self.server.requests if r["host"] == f"localhost:{h.PORT}"}
-        self.assertLessEqual(asked - {"/top_link.html"}, {"/closed"})
+        self.assertEqual(asked, {"/top_link.html"})
 
     def test_2_a_redirect_and_a_scripts_navigation_take_the_window_along(self):
         for n, name in enumerate(("redirect", "scripted"), 2):

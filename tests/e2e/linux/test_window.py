@@ -49,7 +49,8 @@ class LinksRun(unittest.TestCase):
     def test_5_cross_origin_click_opens_outside_once(self):
         calls_before = len(self.opened())
         self.program.click(self.ready["cross"])
-        self.assertTrue(self.server.wait_report("cross-click")["defaultPrevented"])
+        # The page's own listener on the link runs first: the page has the first say.
+        self.assertFalse(self.server.wait_report("cross-click")["defaultPrevented"])
         h.wait_for(lambda: len(self.opened()) > calls_before, what="the opener")
         time.sleep(0.5)  # a second call would have arrived by now
         self.assertEqual(self.opened()[calls_before:], [[f"{h.OTHER_ORIGIN}/elsewhere?q=1&r=%C3%A9"]])

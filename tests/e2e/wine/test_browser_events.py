@@ -168,6 +168,30 @@ class BrowserEvents(WineTestCase):
         self.assertEqual(len(named(log, "CreateCoreWebView2Controller")), 1)
         self.assertEqual(len(self.windowsMade(run)), 1)
 
+    def test_one_act_opens_once(self):
+        """A double click reaches the program twice: the page's script calls
+        it twice, or the runtime asks twice for the new window. The same
+        address from another window, or a moment later, opens again."""
+        run = self.begin("one_act")
+        self.started(run)
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/popup")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="a popup")
+        twice, elsewhere = "https://example.org/twice", "https://elsewhere.example/twice"
+        call = 'call {} klOpenExternal ["' + twice + '"]'
+        opened = lambda: [c.string(2) for c in run.calls("ShellExecuteW")]
+        # Written at once: the fake raises them one after the other.
+        self.raiseEvent(run, "\n".join([call.format(1), call.format(1), f"newWindow 1 {elsewhere}",
+                                        f"newWindow 1 {elsewhere}", call.format(2)]))
+        waitFor(lambda: len(named(run.fake(), "newWindowSettled")) == 3, 30, "both requests settled")
+        waitFor(lambda: len(opened()) >= 3, 30, "the three opens")
+        time.sleep(1)  # any further open would have come by now; and the moment is over
+        self.assertEqual(sorted(opened()), sorted([twice, twice, elsewhere]))
+        self.raiseEvent(run, call.format(1))
+        waitFor(lambda: len(opened()) == 4, 30, "the later click's open")
+        self.closeMain(run)
+        self.assertCleanEnd(run)
+        self.assertEqual(opened()[3:], [twice])
+
     def test_only_the_windows_the_user_asked_for_open(self):
         """WebView2 leaves popup blocking to the host (IsUserInitiated, L:
         icorewebview2newwindowrequestedeventargs): a window.open on a timer or
