@@ -113,6 +113,10 @@ inline constexpr std::string_view kHangDetail =
     "U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had opgeslagen, "
     "gaat dan verloren.";
 inline constexpr std::string_view kHangWaitButton = "Wachten";
+// A page waiting on a question (a dialog, the program's own question) does
+// not answer: no hang. Once the last question is answered, the page has this
+// long to catch up before a report that it does not answer counts again.
+inline constexpr std::chrono::seconds kQuestionAnswerGrace{2};
 inline constexpr std::string_view kHangReloadButton = "Opnieuw laden";
 
 // Downloads (Linux): the name of a file a site gave none, how far the
@@ -123,6 +127,12 @@ inline constexpr std::string_view kDownloadPartSuffix = ".korvalinde-deel";
 inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
 inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
 inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
+// Closing the main window while a download runs asks first.
+inline constexpr std::string_view kDownloadsRunningQuestion = "Er loopt nog een download.";
+inline constexpr std::string_view kDownloadsRunningDetail =
+    "Sluit je nu, dan stopt de download en is het bestand niet compleet.";
+inline constexpr std::string_view kDownloadsStopButton = "Stoppen en sluiten";
+inline constexpr std::string_view kDownloadsKeepButton = "Openhouden";
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;

@@ -85,7 +85,8 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
         accessibility_(accessibility),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
-        permissions_(context_.get(), options.userDataFolder),
+        permissions_(context_.get(), options.userDataFolder,
+                     [this](WebKitWebView* view, bool shown) { permissionQuestion(view, shown); }),
         bridge_(channelExpression()),
         windows_(*this),
         popups_(windows_, options_, [this](ViewOrigin origin) { return newWindow(origin); }),
@@ -170,6 +171,21 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) override {
     windows_.crashed(window, reason);
   }
+  void questionShown(WebViewWindow& window) override { windows_.questionShown(window); }
+  void questionAnswered(WebViewWindow& window) override { windows_.questionAnswered(window); }
+  bool waitingForUser() const override { return windows_.waitingForUser(); }
+  void hangQuestion(WebViewWindow& window, bool shown) override { windows_.hangQuestion(window, shown); }
+
+  // The program's own question about a page's permission request.
+  void permissionQuestion(WebKitWebView* view, bool shown) {
+    WebViewWindow* window = windows_.find(showing(view));
+    if (!window) return;  // its question went with it
+    if (shown) {
+      windows_.questionShown(*window);
+    } else {
+      windows_.questionAnswered(*window);
+    }
+  }
 
   // What the set has the shell do.
   void goOnLater() override { goOn_.reset(g_idle_add(onGoOn, this)); }
@@ -180,6 +196,17 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     return G_SOURCE_REMOVE;
   }
   void quit() override { g_application_quit(G_APPLICATION(instance_.application())); }
+  // WebKit says only once that a page stopped answering: each window reads
+  // it again once the last question's answer had its chance.
+  void unresponsivenessCountsAgain(std::chrono::milliseconds after) override {
+    recheck_.reset(g_timeout_add(static_cast<guint>(after.count()), onRecheck, this));
+  }
+  static gboolean onRecheck(gpointer self) {
+    auto* shell = static_cast<WebKitSession*>(self);
+    shell->recheck_.release();
+    shell->windows_.forEach([](WebViewWindow& window) { window.checkResponsiveness(); });
+    return G_SOURCE_REMOVE;
+  }
   void recoveriesRanOut(long code) override {
     endWithLateFailure(kProcessFailedText, static_cast<unsigned long>(code));
   }
@@ -226,6 +253,7 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   Popups popups_;
   std::unique_ptr<ConnectionWatch> reconnection_;  // of the main window; destroyed before it
   SourceId goOn_;                                  // the set's next step, from the main loop
+  SourceId recheck_;                               // the windows' responsiveness, read again
   Downloads downloads_;
   std::optional<SignalConnection> activate_;  // of the application: a later start
 };

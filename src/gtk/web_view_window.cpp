@@ -135,7 +135,10 @@ void WebViewWindow::destroy() {
 }
 
 bool WebViewWindow::askToClose() {
-  if (!window_ || hang_.hung() || !webkit_web_view_get_is_web_process_responsive(view())) return false;
+  if (!window_ || hang_.hung()) return false;
+  // A page waiting on a question answers once the user answered it: it is
+  // asked all the same, and only a page that does not answer otherwise is not.
+  if (!webkit_web_view_get_is_web_process_responsive(view()) && !owner_.waitingForUser()) return false;
   asked_ = true;
   webkit_web_view_try_close(view());
   return true;
@@ -148,6 +151,15 @@ void WebViewWindow::recover(long) {
 void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
   if (window_) noticeBar_.show(type, text);
 }
+
+// With the time of the user's event where one is being handled (the close
+// button's), which a window manager's focus-stealing prevention goes by;
+// GTK takes the last user time without one.
+void WebViewWindow::bringForward() {
+  if (window_ && gtk_widget_get_visible(window_)) gtk_window_present_with_time(window(), gtk_get_current_event_time());
+}
+
+bool WebViewWindow::isActive() const { return window_ && gtk_window_is_active(window()); }
 
 // The window manager's close button: the window stays until its page agreed.
 gboolean WebViewWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
@@ -178,14 +190,27 @@ void WebViewWindow::responsivenessChanged() {
   if (!window_) return;
   if (webkit_web_view_get_is_web_process_responsive(view())) {
     hang_.responsive();
-    hangBar_.hide();
+    hideHangQuestion();
     return;
   }
-  if (hang_.unresponsive(HangWatch::Clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
+  // A page waiting on a question, or the web process that waits for one of
+  // another window's pages, is no hung page: nothing is asked. WebKit says
+  // it only once, so the owner has the window check again once the answer
+  // had its chance.
+  if (owner_.waitingForUser()) return;
+  if (!hang_.unresponsive(HangWatch::Clock::now())) return;
+  hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
+  owner_.hangQuestion(*this, true);
+}
+
+void WebViewWindow::hideHangQuestion() {
+  if (!hangBar_.shown()) return;
+  hangBar_.hide();
+  owner_.hangQuestion(*this, false);
 }
 
 void WebViewWindow::hangAnswered(int response) {
-  hangBar_.hide();
+  hideHangQuestion();
   if (response == kWait) {
     hang_.wait(HangWatch::Clock::now());
     waitOver_.reset(g_timeout_add_seconds(static_cast<guint>(kHangWaitPeriod.count()), onWaitOver, this));
@@ -275,6 +300,7 @@ void WebViewWindow::noteLink(WebKitNavigationAction* action) {
 void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   if (event == WEBKIT_LOAD_STARTED) window->stopLeavingLink();
+  if (event == WEBKIT_LOAD_COMMITTED) window->shownPage_ = true;
   if (event == WEBKIT_LOAD_COMMITTED && window->listener_) window->listener_->loadCommitted();
 }
 
@@ -351,7 +377,7 @@ void WebViewWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcess
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
     if (!window->window_) return;
     window->hang_.responsive();
-    window->hangBar_.hide();
+    window->hideHangQuestion();
     webkit_web_view_reload(view);
     return;
   }

@@ -44,6 +44,20 @@ class WebViewWindowOwner {
   virtual void userInput() = 0;
   // The web process behind `window` crashed or was ended for its memory use.
   virtual void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) = 0;
+  // A question waits on the user in `window`: a page's dialog, sign-in or
+  // leave-page question, or one of the program's own. Shown is called just
+  // before it is drawn (a window under the user's comes forward first),
+  // answered once the user answered; one that goes with its window needs
+  // no answer. While any is up, the web process the windows share waits
+  // for the user, and its not answering is no hang.
+  virtual void questionShown(WebViewWindow& window) = 0;
+  virtual void questionAnswered(WebViewWindow& window) = 0;
+  // A report that a page does not answer is no hang now: a question waits,
+  // or was answered a moment ago. The owner has every window check again
+  // (checkResponsiveness) once it counts.
+  virtual bool waitingForUser() const = 0;
+  // The question about `window`'s page not answering came up, or went.
+  virtual void hangQuestion(WebViewWindow& window, bool shown) = 0;
 
  protected:
   ~WebViewWindowOwner() = default;
@@ -82,7 +96,8 @@ struct ViewOrigin {
 };
 
 // The window the program's set holds (core/window_set.hpp): it calls
-// isOpen, askToClose, destroy and recover, and hears the owner's events.
+// isOpen, askToClose, destroy, recover, bringForward and isActive, and
+// hears the owner's events.
 class WebViewWindow {
  public:
   // The window is set up but not shown.
@@ -108,6 +123,15 @@ class WebViewWindow {
   void recover(long code);
   // A short message above the page, until the user closes it.
   void tell(GtkMessageType type, const std::string& text);
+  // Raised and given the keyboard, once shown (a window manager may only
+  // mark it where the user is busy elsewhere).
+  void bringForward();
+  bool isActive() const;
+  // Whether the page answers, read again: the question about a hang comes
+  // or goes as WebKit says now.
+  void checkResponsiveness() { responsivenessChanged(); }
+  // A load of the window committed: it has shown a page.
+  bool shownPage() const { return shownPage_; }
   // Hands on what the window's rules leave (null: nobody); the listener
   // calls this with null before it goes.
   void listen(NavigationListener* listener) { listener_ = listener; }
@@ -135,6 +159,7 @@ class WebViewWindow {
   static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
   static gboolean onWaitOver(gpointer self);
   void responsivenessChanged();
+  void hideHangQuestion();
   void hangAnswered(int response);
 
   WebViewWindowOwner& owner_;
@@ -144,6 +169,7 @@ class WebViewWindow {
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
   std::string leavingLink_;         // noted by noteLink, until the next navigation
   bool asked_ = false;              // askToClose() asked the page
+  bool shownPage_ = false;          // a load committed
   HangWatch hang_;
   SourceId waitOver_;  // the user chose to wait: asked again from here if still hung
   NoticeBar hangBar_;

@@ -65,6 +65,11 @@ class HostWindow {
   bool askToClose();
   // The browser reports the page hung (again).
   void pageUnresponsive();
+  // Restored if minimised, raised and given the keyboard, as far as Windows
+  // lets a program take the foreground.
+  void bringForward();
+  // The user is in it: it is the foreground window.
+  bool isActive() const;
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

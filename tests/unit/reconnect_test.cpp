@@ -88,6 +88,38 @@ TEST(Reconnection, AnotherKindOfFailureEndsTheWaitingButACancelDoesNot) {
   EXPECT_EQ(reconnection.delay(), milliseconds{1000});
 }
 
+// Windows failing at different times follow one schedule: each retries at
+// the schedule's next round, the delay grows once a round whatever the
+// number of windows, the first window back brings the others along, and
+// once nobody waits the next schedule starts from the first delay.
+TEST(RetrySchedule, EveryWaitingWindowFollowsOneBackOff) {
+  int main = 0, document = 0, other = 0;
+  RetrySchedule<int> schedule;
+  using Due = std::vector<int*>;
+  EXPECT_FALSE(schedule.running());
+  EXPECT_TRUE(schedule.waiting(&main)) << "the first to wait starts the timer";
+  EXPECT_EQ(schedule.delay(), milliseconds{1000});
+  EXPECT_FALSE(schedule.waiting(&document)) << "a second joins the running schedule";
+  EXPECT_FALSE(schedule.waiting(&main)) << "failing again keeps its place";
+  std::vector<long long> delays;
+  for (int round = 0; round < 7; ++round) {
+    if (round == 2) {
+      EXPECT_FALSE(schedule.waiting(&other));  // a window opened meanwhile
+    }
+    const Due due = schedule.due();
+    EXPECT_EQ(due, round < 2 ? (Due{&main, &document}) : (Due{&main, &document, &other})) << round;
+    delays.push_back(schedule.delay().count());
+  }
+  EXPECT_EQ(delays, (std::vector<long long>{2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+  EXPECT_EQ(schedule.reached(&document), (Due{&main, &other})) << "the application is back: the rest retry now";
+  schedule.left(&other);  // its window closed
+  EXPECT_EQ(schedule.delay(), milliseconds{30000}) << "main still waits";
+  EXPECT_EQ(schedule.reached(&main), Due{});
+  EXPECT_FALSE(schedule.running());
+  EXPECT_EQ(schedule.delay(), milliseconds{1000});
+  EXPECT_TRUE(schedule.waiting(&other)) << "a new schedule";
+}
+
 TEST(OfflinePage, NamesTheProgramAndRetriesWithoutScripts) {
   const std::string page{kOfflinePage};
   const std::string product{kProductName};

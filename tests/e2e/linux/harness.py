@@ -58,6 +58,41 @@ class Display(Xvfb):
         return subprocess.run(command, env={**os.environ, "DISPLAY": self.name},
                               capture_output=True, text=True, check=False).stdout
 
+    def stacking(self):
+        """The root's children from the bottom of the stack to the top, as
+        xdotool names them (decimal ids)."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.name.encode())
+        try:
+            root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+            children = ctypes.POINTER(ctypes.c_ulong)()
+            if not x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                                  ctypes.byref(children), ctypes.byref(count)):
+                return []
+            order = [str(children[i]) for i in range(count.value)]
+            if children:
+                x11.XFree(children)
+            return order
+        finally:
+            x11.XCloseDisplay(display)
+
+    def above(self, upper, lower):
+        """Whether window `upper` is stacked above window `lower`."""
+        order = self.stacking()
+        return str(upper) in order and str(lower) in order and order.index(str(upper)) > order.index(str(lower))
+
+    def focus(self):
+        return self.run("xdotool", "getwindowfocus").strip()
+
     def mapped_windows(self):
         """Ids of the root's children that are on screen (menus included)."""
         tree = self.run("xwininfo", "-root", "-children")
