@@ -71,20 +71,28 @@ std::optional<std::string> settle(const std::string& from, const std::string& fo
 
 // What one download needs until it ends; deleted with the download.
 struct Downloads::Download {
+  explicit Download(Downloads* downloads) : owner(downloads) {}
   Downloads* owner;
   std::string folder;
   std::string name;  // the name it is to have
   std::string part;  // where WebKit writes it
   bool failed = false;
+  WeakRef<WebKitWebView> told;  // the view whose window hears of it
 };
 
-Downloads::Downloads(WebKitWebContext* context, Tell tell)
-    : tell_(std::move(tell)), started_(context, "download-started", G_CALLBACK(onStarted), this) {}
+Downloads::Downloads(WebKitWebContext* context, Started started, Tell tell)
+    : started_(std::move(started)),
+      tell_(std::move(tell)),
+      downloadStarted_(context, "download-started", G_CALLBACK(onStarted), this) {}
 
+// WebKit has given the download the view it came from by now.
 void Downloads::onStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
-  auto* state = new Download{static_cast<Downloads*>(self), {}, {}, {}};
+  auto* downloads = static_cast<Downloads*>(self);
+  auto* state = new Download{downloads};
+  ++downloads->running_;
   g_object_set_data_full(G_OBJECT(download), "korvalinde-download", state,
                          [](gpointer data) { delete static_cast<Download*>(data); });
+  state->told.reset(downloads->started_(webkit_download_get_web_view(download)));
   g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), state);
   g_signal_connect(download, "failed", G_CALLBACK(onFailed), state);
   g_signal_connect(download, "finished", G_CALLBACK(onFinished), state);
@@ -111,10 +119,13 @@ gboolean Downloads::onDecideDestination(WebKitDownload* download, char* suggeste
 
 void Downloads::onFailed(WebKitDownload*, GError*, gpointer data) { static_cast<Download*>(data)->failed = true; }
 
-// After "failed" too. Only the download's own temporary file is ever removed.
-void Downloads::onFinished(WebKitDownload* download, gpointer data) {
+// After "failed" too, also for a download stopped (cancelled): each ends
+// here once. Only the download's own temporary file is ever removed.
+void Downloads::onFinished(WebKitDownload*, gpointer data) {
   auto* state = static_cast<Download*>(data);
-  WebKitWebView* view = webkit_download_get_web_view(download);
+  --state->owner->running_;
+  const GObjectPtr<WebKitWebView> told = state->told.get();
+  WebKitWebView* view = told.get();
   if (state->failed || state->part.empty()) {
     if (!state->part.empty()) g_unlink(state->part.c_str());
     state->owner->tell_(view, GTK_MESSAGE_ERROR,

@@ -90,9 +90,11 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
         bridge_(channelExpression()),
         windows_(*this),
         popups_(windows_, options_, [this](ViewOrigin origin) { return newWindow(origin); }),
-        downloads_(context_.get(), [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
-          tellAboutDownload(view, type, text);
-        }) {
+        downloads_(
+            context_.get(), [this](WebKitWebView* view) { return downloadStarted(view); },
+            [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
+              tellAboutDownload(view, type, text);
+            }) {
     webkit_settings_set_enable_developer_extras(settings_.get(), FALSE);
 
     WebViewWindow& main = windows_.addMain(newWindow({"web-context", context_.get()}));
@@ -211,7 +213,15 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     endWithLateFailure(kProcessFailedText, static_cast<unsigned long>(code));
   }
 
-  // In the window the download came from (else the main one), and on the
+  // A window a page opened for this download alone closes (the set's rule);
+  // the download is told in the window the set names.
+  WebKitWebView* downloadStarted(WebKitWebView* view) {
+    WebViewWindow* from = view ? windows_.find(showing(view)) : nullptr;
+    if (!from) return nullptr;
+    return windows_.downloadStarted(*from, from->shownPage()).view();
+  }
+
+  // In the window the download was given (else the main one), and on the
   // desktop too when the user is elsewhere and the program can reach it.
   void tellAboutDownload(WebKitWebView* view, GtkMessageType type, const std::string& text) {
     WebViewWindow* from = windows_.find(showing(view));

@@ -144,6 +144,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body[:len(body) // 2])
             self.wfile.flush()
+            if cut == ["hold"]:  # the rest once the test releases it
+                self.server.release.wait(120)
+                self.wfile.write(body[len(body) // 2:])
+                return
             if cut == ["stall"]:  # a slow server: the rest never comes while the test runs
                 self.server.closing.wait(120)
             self.connection.shutdown(socket.SHUT_RDWR)
@@ -176,8 +180,11 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home = home
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
-        self.downloads = {}  # path -> (file name, body[, "cut" | "stall"]) sent as an attachment, or half of it
+        # path -> (file name, body[, "cut" | "stall" | "hold"]) sent as an attachment, or half of it
+        # (the rest of a held one once `release` is set)
+        self.downloads = {}
         self.closing = threading.Event()
+        self.release = threading.Event()
         self.requests = []
         self.reports = []
         self.connections = []

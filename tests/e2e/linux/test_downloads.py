@@ -2,8 +2,9 @@
 download folder that already holds a file of that name gives two more files
 under free names ("statement (1).pdf", "statement (2).pdf"), both complete,
 the user's own file untouched, no temporary file left, and a message in the
-window after each. A download still running when the program ends leaves no
-temporary file behind."""
+window after each. A window a page opens for a download alone closes, and
+the window that opened it tells about the download. A download still running
+when the program ends leaves no temporary file behind."""
 import hashlib
 import unittest
 
@@ -25,6 +26,7 @@ class DownloadsRun(unittest.TestCase):
         server.downloads["/statement.pdf"] = ("statement.pdf", BODY)
         server.downloads["/broken.pdf"] = ("statement.pdf", BODY, "cut")
         server.downloads["/slow.pdf"] = ("statement.pdf", BODY, "stall")
+        server.downloads["/held.pdf"] = ("statement.pdf", BODY, "hold")
         cls.folder = workspace.home / "Downloads"
         cls.folder.mkdir()
         (workspace.home / ".config").mkdir()
@@ -70,7 +72,21 @@ class DownloadsRun(unittest.TestCase):
         self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
                          self.files)
 
-    def test_3_closing_during_a_download_leaves_no_temporary_file(self):
+    def test_3_a_window_opened_for_a_download_alone_closes_and_its_opener_tells(self):
+        before = self.notice()
+        self.program.click(self.link("download-window"))
+        h.wait_for(lambda: any(".korvalinde-deel" in p.name and p.stat().st_size > 0 for p in self.folder.iterdir()),
+                   timeout=30, what="the download under way")
+        h.wait_for(lambda: self.program.windows() == [self.main], what="the download's window closed")
+        self.server.release.set()  # the rest comes once its window is gone
+        name = "statement (3).pdf"
+        h.wait_for(lambda: (self.folder / name).exists(), timeout=30, what=f"{name} saved")
+        self.assertEqual(hashlib.sha256((self.folder / name).read_bytes()).hexdigest(), hashlib.sha256(BODY).hexdigest())
+        h.wait_for(lambda: self.notice() not in (None, before), what="the message in the window that opened it")
+        self.files[name] = hashlib.sha256(BODY).hexdigest()
+        self.assertEqual(self.program.windows(), [self.main])
+
+    def test_4_closing_during_a_download_leaves_no_temporary_file(self):
         self.program.click(self.link("slow"))
         h.wait_for(lambda: any(".korvalinde-deel" in p.name and p.stat().st_size > 0 for p in self.folder.iterdir()),
                    timeout=30, what="the download under way")
