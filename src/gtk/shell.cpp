@@ -101,7 +101,6 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     GtkWindow* window = main.window();
     placeMainWindow(window, options.width, options.height, options.centre);
     ignoreXErrors_.emplace(gtk_widget_get_display(GTK_WIDGET(window)));
-    reconnection_ = std::make_unique<ConnectionWatch>(main);
     gtk_window_set_application(window, instance_.application());
     activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
@@ -150,6 +149,9 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     nameAfterApplication(window->window());
     addBrowserKeys(window->view());
     permissions_.watch(window->view());
+    // Every window showing the application comes back by itself after a
+    // lost connection, on the windows' one back-off.
+    watches_.push_back(std::make_unique<ConnectionWatch>(*window, retries_));
     return window;
   }
 
@@ -168,7 +170,10 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   // The windows' events, for the set to decide.
   void userClosed(WebViewWindow& window) override { windows_.userClosed(window); }
   void pageClosed(WebViewWindow& window) override { windows_.pageClosed(window); }
-  void destroyed(WebViewWindow& window) override { windows_.gone(window); }
+  void destroyed(WebViewWindow& window) override {
+    std::erase_if(watches_, [&window](const auto& watch) { return &watch->window() == &window; });
+    windows_.gone(window);
+  }
   // Every window of the shared web process reports its end: one crash.
   void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) override {
     windows_.crashed(window, reason);
@@ -261,9 +266,10 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   bool shown_ = false;
   WindowSet<WebViewWindow> windows_;
   Popups popups_;
-  std::unique_ptr<ConnectionWatch> reconnection_;  // of the main window; destroyed before it
-  SourceId goOn_;                                  // the set's next step, from the main loop
-  SourceId recheck_;                               // the windows' responsiveness, read again
+  SharedRetries retries_;
+  std::vector<std::unique_ptr<ConnectionWatch>> watches_;  // one for each window still open
+  SourceId goOn_;                                          // the set's next step, from the main loop
+  SourceId recheck_;                                       // the windows' responsiveness, read again
   Downloads downloads_;
   std::optional<SignalConnection> activate_;  // of the application: a later start
 };

@@ -238,11 +238,12 @@ class AppServer(http.server.ThreadingHTTPServer):
 class DeadServer:
     """Listens on the application's port, reads each request and hangs up
     without an answer (a server restarting behind its socket), recording when
-    each connection came."""
+    each connection came, and when each request for a path came."""
 
     def __init__(self):
         self.socket = socket.create_server(("127.0.0.1", PORT), reuse_port=False)
         self.times = []
+        self.requests = []  # (time, path)
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
 
@@ -256,9 +257,11 @@ class DeadServer:
             with connection:
                 connection.settimeout(5)
                 try:
-                    connection.recv(65536)
+                    request = connection.recv(65536).split(b"\r\n", 1)[0].split()
                 except OSError:
-                    pass
+                    continue
+                if len(request) == 3:
+                    self.requests.append((time.monotonic(), request[1].decode()))
 
     def close(self):
         if self.socket.fileno() == -1:
