@@ -8,6 +8,7 @@
 #include "core/constants.hpp"
 #include "core/opener.hpp"
 #include "core/origin.hpp"
+#include "core/text.hpp"
 #include "gtk/window_icons.hpp"
 
 namespace korvalinde::gtk {
@@ -157,6 +158,17 @@ void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
 // GTK takes the last user time without one.
 void WebViewWindow::bringForward() {
   if (window_ && gtk_widget_get_visible(window_)) gtk_window_present_with_time(window(), gtk_get_current_event_time());
+}
+
+void WebViewWindow::followPageTitle() {
+  signals_.connect(view(), "notify::title", G_CALLBACK(onTitleChanged), this);
+  onTitleChanged(view(), nullptr, this);
+}
+
+void WebViewWindow::onTitleChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  const char* title = webkit_web_view_get_title(view);
+  if (window->window_) gtk_window_set_title(window->window(), popupTitle(title ? title : "").c_str());
 }
 
 bool WebViewWindow::isActive() const { return window_ && gtk_window_is_active(window()); }

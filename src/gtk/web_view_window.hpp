@@ -132,6 +132,9 @@ class WebViewWindow {
   void checkResponsiveness() { responsivenessChanged(); }
   // A load of the window committed: it has shown a page.
   bool shownPage() const { return shownPage_; }
+  // From now on the window is titled after its page, then the program
+  // (popupTitle), as its page's title changes: a window a page opened.
+  void followPageTitle();
   // Hands on what the window's rules leave (null: nobody); the listener
   // calls this with null before it goes.
   void listen(NavigationListener* listener) { listener_ = listener; }
@@ -157,6 +160,7 @@ class WebViewWindow {
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onUserInput(GtkWidget*, GdkEvent* event, gpointer self);
   static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
+  static void onTitleChanged(WebKitWebView* view, GParamSpec*, gpointer self);
   static gboolean onWaitOver(gpointer self);
   void responsivenessChanged();
   void hideHangQuestion();

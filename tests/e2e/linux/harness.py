@@ -347,8 +347,9 @@ class Program:
         self.window = None
 
     def windows(self):
-        """The program's windows on screen, by their title."""
-        return self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Korvalinde$").split()
+        """The program's windows on screen, by their title: the program's
+        name alone, or after a page's title."""
+        return self.display.run("xdotool", "search", "--onlyvisible", "--name", "Korvalinde$").split()
 
     def wait_window(self):
         def find():
