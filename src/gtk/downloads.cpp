@@ -17,6 +17,9 @@
 namespace korvalinde::gtk {
 namespace {
 
+// Where a download's state hangs on it.
+constexpr const char* kStateKey = "korvalinde-download";
+
 std::string downloadFolder() {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   if (folder && g_file_test(folder, G_FILE_TEST_IS_DIR)) return folder;
@@ -85,12 +88,24 @@ Downloads::Downloads(WebKitWebContext* context, Started started, Tell tell)
       tell_(std::move(tell)),
       downloadStarted_(context, "download-started", G_CALLBACK(onStarted), this) {}
 
+// The program ends: WebKit may stop a download it still runs only later, or
+// not at all, so its handlers, which would reach this, go first, and the
+// temporary file with them.
+Downloads::~Downloads() {
+  for (const GObjectPtr<WebKitDownload>& download : running_) {
+    auto* state = static_cast<Download*>(g_object_get_data(G_OBJECT(download.get()), kStateKey));
+    g_signal_handlers_disconnect_by_data(download.get(), state);
+    if (state && !state->part.empty()) g_unlink(state->part.c_str());
+    webkit_download_cancel(download.get());
+  }
+}
+
 // WebKit has given the download the view it came from by now.
 void Downloads::onStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
   auto* downloads = static_cast<Downloads*>(self);
   auto* state = new Download{downloads};
-  ++downloads->running_;
-  g_object_set_data_full(G_OBJECT(download), "korvalinde-download", state,
+  downloads->running_.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+  g_object_set_data_full(G_OBJECT(download), kStateKey, state,
                          [](gpointer data) { delete static_cast<Download*>(data); });
   state->told.reset(downloads->started_(webkit_download_get_web_view(download)));
   g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), state);
@@ -121,9 +136,11 @@ void Downloads::onFailed(WebKitDownload*, GError*, gpointer data) { static_cast<
 
 // After "failed" too, also for a download stopped (cancelled): each ends
 // here once. Only the download's own temporary file is ever removed.
-void Downloads::onFinished(WebKitDownload*, gpointer data) {
+void Downloads::onFinished(WebKitDownload* download, gpointer data) {
   auto* state = static_cast<Download*>(data);
-  --state->owner->running_;
+  // The signal holds the download meanwhile.
+  std::erase_if(state->owner->running_,
+                [download](const GObjectPtr<WebKitDownload>& running) { return running.get() == download; });
   const GObjectPtr<WebKitWebView> told = state->told.get();
   WebKitWebView* view = told.get();
   if (state->failed || state->part.empty()) {

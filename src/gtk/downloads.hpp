@@ -3,10 +3,11 @@
 // own and only renamed, to a name nobody has, once complete. WebKit would
 // refuse a taken name, and then remove the file that had it. The user is
 // told when a download is done or failed, in the window the owner chose
-// when it started.
+// when it started. One still running when the program ends leaves no file.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -26,11 +27,12 @@ class Downloads {
 
   // `context` is the profile's.
   Downloads(WebKitWebContext* context, Started started, Tell tell);
+  ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
   // Downloads have started that have not yet ended (done, failed or stopped).
-  bool running() const { return running_ > 0; }
+  bool running() const { return !running_.empty(); }
 
  private:
   struct Download;
@@ -41,7 +43,7 @@ class Downloads {
 
   Started started_;
   Tell tell_;
-  unsigned running_ = 0;
+  std::vector<GObjectPtr<WebKitDownload>> running_;  // started and not yet finished
   SignalConnection downloadStarted_;
 };
 

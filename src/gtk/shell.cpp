@@ -69,6 +69,16 @@ std::string channelExpression() {
          "}";
 }
 
+constexpr int kKeepDownloads = 1;
+constexpr int kStopDownloads = 2;
+
+std::string downloadsQuestion() {
+  std::string text{kDownloadsRunningQuestion};
+  text += '\n';
+  text += kDownloadsRunningDetail;
+  return text;
+}
+
 // WebKit's side of the program's windows: the web context, settings and
 // bridge they share (one web process, one session), their making, the
 // downloads' notices and a later start's activation. What becomes of the
@@ -203,6 +213,19 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     return G_SOURCE_REMOVE;
   }
   void quit() override { g_application_quit(G_APPLICATION(instance_.application())); }
+
+  // Closing the main window would stop the downloads: a question of the
+  // program's own, in the main window, as a browser asks.
+  bool downloadsRunning() const override { return downloads_.running(); }
+  void askAboutDownloads() override {
+    WebViewWindow& main = windows_.main();
+    windows_.questionShown(main);
+    main.ask(downloadsQuestion(), {{kDownloadsKeepButton, kKeepDownloads}, {kDownloadsStopButton, kStopDownloads}},
+             [this](int response) {
+               windows_.questionAnswered(windows_.main());
+               windows_.downloadsAnswered(response == kStopDownloads);
+             });
+  }
   // WebKit says only once that a page stopped answering: each window reads
   // it again once the last question's answer had its chance.
   void unresponsivenessCountsAgain(std::chrono::milliseconds after) override {

@@ -97,11 +97,11 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
     signals_.connect(view(), signal, G_CALLBACK(onUserInput), this);
   }
   // The messages above the page; the page takes the rest.
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(column), hangBar_.widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), noticeBar_.widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view()), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), column);
+  column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column_), hangBar_.widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column_), noticeBar_.widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column_), GTK_WIDGET(view()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column_);
 }
 
 // The handlers go first: the window's destruction must reach neither the
@@ -151,6 +151,21 @@ void WebViewWindow::recover(long) {
 
 void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
   if (window_) noticeBar_.show(type, text);
+}
+
+// Above the other bars: it waits on the user. The last question's bar goes
+// only here, never inside its own answer.
+void WebViewWindow::ask(const std::string& text, std::initializer_list<NoticeBar::Button> buttons,
+                        std::function<void(int)> answered) {
+  if (!window_) return;
+  if (questionBar_) gtk_widget_destroy(questionBar_->widget());
+  questionBar_ = std::make_unique<NoticeBar>(buttons, false, [this, answered = std::move(answered)](int response) {
+    questionBar_->hide();
+    answered(response);
+  });
+  gtk_box_pack_start(GTK_BOX(column_), questionBar_->widget(), FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(column_), questionBar_->widget(), 0);
+  questionBar_->show(GTK_MESSAGE_QUESTION, text);
 }
 
 // With the time of the user's event where one is being handled (the close

@@ -1,6 +1,8 @@
 // One top-level GTK window of the program with its web view: the main window,
 // or one that a page opened for its own origin.
 #pragma once
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +125,11 @@ class WebViewWindow {
   void recover(long code);
   // A short message above the page, until the user closes it.
   void tell(GtkMessageType type, const std::string& text);
+  // A question of the program's own above the page, until the user answers
+  // with one of `buttons`: `answered` hears the button's response. One
+  // question at a time; a new one takes the place of the last.
+  void ask(const std::string& text, std::initializer_list<NoticeBar::Button> buttons,
+           std::function<void(int)> answered);
   // Raised and given the keyboard, once shown (a window manager may only
   // mark it where the user is busy elsewhere).
   void bringForward();
@@ -178,6 +185,8 @@ class WebViewWindow {
   SourceId waitOver_;  // the user chose to wait: asked again from here if still hung
   NoticeBar hangBar_;
   NoticeBar noticeBar_;
+  std::unique_ptr<NoticeBar> questionBar_;  // the last one ask() showed
+  GtkWidget* column_ = nullptr;             // the bars above the page, then the page
   NavigationListener* listener_ = nullptr;
   SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
 };
