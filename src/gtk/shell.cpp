@@ -231,9 +231,17 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   void unresponsivenessCountsAgain(std::chrono::milliseconds after) override {
     recheck_.reset(g_timeout_add(static_cast<guint>(after.count()), onRecheck, this));
   }
+  // GLib times from the start of the loop's turn, which may be a little
+  // before the set's clock said when: then a moment more. A new question's
+  // answer times again.
   static gboolean onRecheck(gpointer self) {
     auto* shell = static_cast<WebKitSession*>(self);
     shell->recheck_.release();
+    if (shell->windows_.questionShowing()) return G_SOURCE_REMOVE;
+    if (shell->windows_.waitingForUser()) {
+      shell->unresponsivenessCountsAgain(std::chrono::milliseconds{10});
+      return G_SOURCE_REMOVE;
+    }
     shell->windows_.forEach([](WebViewWindow& window) { window.checkResponsiveness(); });
     return G_SOURCE_REMOVE;
   }
