@@ -124,8 +124,8 @@ class TheWindowThatAsksComesForward(Run, unittest.TestCase):
         h.send_delete_window(display.name, int(self.main))
         h.wait_for(self.leave_page_dialog_shown, what="the popup's leave-page question")
         try:
-            h.wait_for(lambda: display.above(self.popup, self.main), what="the popup above the main window")
-            self.assertEqual(display.focus(), str(int(self.popup)))
+            h.wait_for(lambda: display.above(self.popup, self.main) and display.focus() == str(int(self.popup)),
+                       what="the popup above the main window, with the keyboard")
         finally:
             self.stay()  # both windows stay
         time.sleep(0.5)
@@ -137,8 +137,9 @@ class TheWindowThatAsksComesForward(Run, unittest.TestCase):
         before = display.mapped_windows()
         self.server.command = "locate"
         dialog = self.permission_dialog(before)
+        # Raised before the dialog was drawn.
         self.assertTrue(display.above(self.popup, self.main), "the asking window stayed under the user's")
-        self.assertIn(display.focus(), (str(int(self.popup)), str(int(dialog, 16))))
+        h.wait_for(lambda: display.focus() in (str(int(self.popup)), str(int(dialog, 16))), what="the keyboard there")
         self.refuse(dialog)
         self.assertEqual(self.server.wait_report("geolocation")["code"], 1)
 
