@@ -106,6 +106,10 @@ inline constexpr std::string_view kHangDetail =
     "Je kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat je nog niet had opgeslagen, "
     "gaat dan verloren.";
 inline constexpr std::string_view kHangWaitButton = "Wachten";
+// A page waiting on a question (a dialog, the program's own question) does
+// not answer: no hang. Once the last question is answered, the page has this
+// long to catch up before a report that it does not answer counts again.
+inline constexpr std::chrono::seconds kQuestionAnswerGrace{2};
 inline constexpr std::string_view kHangReloadButton = "Opnieuw laden";
 
 // Downloads (Linux): the name of a file a site gave none, how far the
@@ -116,6 +120,12 @@ inline constexpr std::string_view kDownloadPartSuffix = ".korvalinde-deel";
 inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
 inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
 inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
+// Closing the main window while a download runs asks first.
+inline constexpr std::string_view kDownloadsRunningQuestion = "Er loopt nog een download.";
+inline constexpr std::string_view kDownloadsRunningDetail =
+    "Sluit je nu, dan stopt de download en is het bestand niet compleet.";
+inline constexpr std::string_view kDownloadsStopButton = "Stoppen en sluiten";
+inline constexpr std::string_view kDownloadsKeepButton = "Openhouden";
 
 // Linux: the find bar (Ctrl+F). "3 van 12": the third match of twelve; a
 // page with more than the most it counts says "3 van meer dan 1000".

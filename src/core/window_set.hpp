@@ -8,14 +8,17 @@
 // here; the set decides and calls back.
 //
 // Start reading at the events: userClosed, pageClosed, gone, crashed, goOn;
-// then the questions the user is shown.
+// then the questions the user is shown, and a download's window.
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/closing.hpp"
+#include "core/constants.hpp"
 #include "core/rate_limit.hpp"
 #include "core/recovery.hpp"
 
@@ -38,6 +41,11 @@ class WindowSetShell {
   // keep the program until they are done; the answer comes back as
   // downloadsAnswered().
   virtual void askAboutDownloads() {}
+  // The last question up was answered (or went with its window): from
+  // `after` on, an engine's report that a page does not answer counts
+  // again. A shell whose engine reports that only once (WebKitGTK) checks
+  // its pages then; one whose engine repeats it (WebView2) need not.
+  virtual void unresponsivenessCountsAgain(std::chrono::milliseconds after) { static_cast<void>(after); }
 
  protected:
   ~WindowSetShell() = default;
@@ -50,12 +58,16 @@ class WindowSetShell {
 //                             page can answer (none yet, or one that hangs).
 //   void destroy();           closes it now; the shell then reports gone()
 //   void recover(long code);  loads its page again after a crash
+//   void bringForward();      raises it above the program's other windows
+//                             and gives it the keyboard, as far as the
+//                             desktop lets a program do that
+//   bool isActive() const;    the user is in it (it has the keyboard)
 // Every call of the set and to it runs on the main thread.
 template <typename Window>
 class WindowSet {
  public:
   explicit WindowSet(WindowSetShell& shell, Clock clock = std::chrono::steady_clock::now)
-      : shell_(shell), recoveries_(std::move(clock)) {}
+      : shell_(shell), clock_(std::move(clock)), recoveries_(clock_) {}
   WindowSet(const WindowSet&) = delete;
   WindowSet& operator=(const WindowSet&) = delete;
   // The windows go without a word to anyone, the main window last: the
@@ -136,7 +148,10 @@ class WindowSet {
   void gone(Window& window) {
     Entry* entry = entryOf(&window);
     if (!entry || entry->gone) return;
+    const bool questionWent = entry->questions > 0;
     entry->gone = true;
+    if (questionWent && !questionShowing()) lastQuestionWent();
+    if (hangAsked_ == &window) hangAsked_ = nullptr;
     const bool askNext = closing_.closed(&window) != nullptr;
     forgetCrashes(window);
     if (&window == &main()) {
@@ -161,12 +176,19 @@ class WindowSet {
   // A question is up in `window` (a page's dialog or leave-page question, a
   // sign-in, the program's own permission or download question), or was
   // answered: each one shown is answered once, or goes with its window.
+  // Called before the question is drawn: a question in a window under the
+  // one the user is in comes forward first (see bringForwardUnseen).
   void questionShown(Window& window) {
-    if (Entry* entry = entryOf(&window)) ++entry->questions;
+    Entry* entry = entryOf(&window);
+    if (!entry || entry->gone) return;
+    ++entry->questions;
+    bringForwardUnseen(window);
   }
   void questionAnswered(Window& window) {
     Entry* entry = entryOf(&window);
-    if (entry && entry->questions > 0) --entry->questions;
+    if (!entry || entry->questions == 0) return;
+    --entry->questions;
+    if (!questionShowing()) lastQuestionWent();
   }
   // While a question is up in any window, an engine's report that a page
   // does not answer is no hang: the page, or the web process the windows
@@ -175,11 +197,45 @@ class WindowSet {
     return std::any_of(entries_.begin(), entries_.end(),
                        [](const Entry& entry) { return !entry.gone && entry.questions > 0; });
   }
+  // A report that a page does not answer is no hang now: a question is up,
+  // or the last one was answered less than kQuestionAnswerGrace ago (the
+  // web process is still catching up with what waited on the answer, and
+  // the engine may still report what it noticed meanwhile).
+  bool waitingForUser() const {
+    return questionShowing() || (answered_ && clock_() < *answered_ + kQuestionAnswerGrace);
+  }
+
+  // The question about a page that does not answer came up in `window`
+  // (shown) or went. Windows that share a web process all ask in the same
+  // turn of the main loop; from the next turn, the first of them comes
+  // forward if the user's window does not ask itself.
+  void hangQuestion(Window& window, bool shown) {
+    Entry* entry = entryOf(&window);
+    if (!entry || entry->gone) return;
+    entry->hangAsking = shown;
+    if (!shown || hangAsked_) return;
+    hangAsked_ = &window;
+    goOnLater();
+  }
+
+  // The first load of `window` became a download. A window a page opened
+  // that has shown no page (`shownPage`: a load of it committed) was opened
+  // for the download alone: it closes, as browsers close such a tab. The
+  // window to tell about the download: `window` where it stays, else its
+  // opener while the set holds it, else the main window.
+  Window& downloadStarted(Window& window, bool shownPage) {
+    if (!holds(&window) || shownPage || roleOf(window) == WindowRole::main) return window;
+    const Window* opener = openerOf(window);
+    Window& told = opener ? *const_cast<Window*>(opener) : main();
+    if (window.isOpen()) window.destroy();
+    return told;
+  }
 
   // From the main loop, after goOnLater(): windows gone are forgotten, the
   // next page of a close round is asked, crashed windows are recovered.
   void goOn() {
     posted_ = false;
+    if (Window* asked = std::exchange(hangAsked_, nullptr); asked && asking(asked)) bringForwardUnseen(*asked);
     forgetGone();
     if (askNext_) {
       askNext_ = false;
@@ -198,8 +254,9 @@ class WindowSet {
   struct Entry {
     std::unique_ptr<Window> window;
     const Window* opener = nullptr;
-    bool gone = false;  // destroyed; deleted by the next goOn()
-    int questions = 0;  // shown and not yet answered
+    bool gone = false;        // destroyed; deleted by the next goOn()
+    int questions = 0;        // shown and not yet answered
+    bool hangAsking = false;  // shows the question about a page that does not answer
   };
   struct Crash {
     Window* window;
@@ -209,7 +266,7 @@ class WindowSet {
 
   Window& add(std::unique_ptr<Window> window, const Window* opener) {
     Window& added = *window;
-    entries_.push_back({std::move(window), opener, false, 0});
+    entries_.push_back({std::move(window), opener, false, 0, false});
     return added;
   }
 
@@ -233,8 +290,35 @@ class WindowSet {
     return open;
   }
 
+  // The window asked comes forward first: its page's question must not sit
+  // under the window the user closed.
   static void ask(Window* window) {
-    if (window && !window->askToClose()) window->destroy();
+    if (!window) return;
+    window->bringForward();
+    if (!window->askToClose()) window->destroy();
+  }
+
+  // Its question (a page's, the program's, or about a hang) waits on the
+  // user.
+  bool asking(const Window* window) const {
+    const Entry* entry = entryOf(window);
+    return entry && !entry->gone && (entry->questions > 0 || entry->hangAsking);
+  }
+
+  // A question came up in `window`. When the user is in another of the
+  // program's windows that asks nothing itself, the question would sit
+  // unseen underneath: `window` comes forward. When the user is in another
+  // program, the program does not take the keyboard from it; the question
+  // waits in its window.
+  void bringForwardUnseen(Window& window) {
+    Window* active = find([](const Window& open) { return open.isActive(); });
+    if (!active || active == &window || asking(active) || !window.isOpen()) return;
+    window.bringForward();
+  }
+
+  void lastQuestionWent() {
+    answered_ = clock_();
+    shell_.unresponsivenessCountsAgain(std::chrono::duration_cast<std::chrono::milliseconds>(kQuestionAnswerGrace));
   }
 
   void goOnLater() {
@@ -276,6 +360,9 @@ class WindowSet {
   CloseRound<Window> closing_;
   bool askNext_ = false;           // the window asked is gone: the next one is asked from goOn()
   bool downloadQuestion_ = false;  // askAboutDownloads() awaits its answer
+  Clock clock_;
+  std::optional<SteadyTime> answered_;  // when the last question up was answered
+  Window* hangAsked_ = nullptr;         // the first to ask about a hang since the last goOn()
   RecoveryLimit recoveries_;
   std::vector<Crash> crashes_;  // reported, awaiting goOn()
   bool posted_ = false;         // a goOn() is on its way

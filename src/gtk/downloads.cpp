@@ -17,6 +17,9 @@
 namespace korvalinde::gtk {
 namespace {
 
+// Where a download's state hangs on it.
+constexpr const char* kStateKey = "korvalinde-download";
+
 std::string downloadFolder() {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   if (folder && g_file_test(folder, G_FILE_TEST_IS_DIR)) return folder;
@@ -71,20 +74,40 @@ std::optional<std::string> settle(const std::string& from, const std::string& fo
 
 // What one download needs until it ends; deleted with the download.
 struct Downloads::Download {
+  explicit Download(Downloads* downloads) : owner(downloads) {}
   Downloads* owner;
   std::string folder;
   std::string name;  // the name it is to have
   std::string part;  // where WebKit writes it
   bool failed = false;
+  WeakRef<WebKitWebView> told;  // the view whose window hears of it
 };
 
-Downloads::Downloads(WebKitWebContext* context, Tell tell)
-    : tell_(std::move(tell)), started_(context, "download-started", G_CALLBACK(onStarted), this) {}
+Downloads::Downloads(WebKitWebContext* context, Started started, Tell tell)
+    : started_(std::move(started)),
+      tell_(std::move(tell)),
+      downloadStarted_(context, "download-started", G_CALLBACK(onStarted), this) {}
 
+// The program ends: WebKit may stop a download it still runs only later, or
+// not at all, so its handlers, which would reach this, go first, and the
+// temporary file with them.
+Downloads::~Downloads() {
+  for (const GObjectPtr<WebKitDownload>& download : running_) {
+    auto* state = static_cast<Download*>(g_object_get_data(G_OBJECT(download.get()), kStateKey));
+    g_signal_handlers_disconnect_by_data(download.get(), state);
+    if (state && !state->part.empty()) g_unlink(state->part.c_str());
+    webkit_download_cancel(download.get());
+  }
+}
+
+// WebKit has given the download the view it came from by now.
 void Downloads::onStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
-  auto* state = new Download{static_cast<Downloads*>(self), {}, {}, {}};
-  g_object_set_data_full(G_OBJECT(download), "korvalinde-download", state,
+  auto* downloads = static_cast<Downloads*>(self);
+  auto* state = new Download{downloads};
+  downloads->running_.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+  g_object_set_data_full(G_OBJECT(download), kStateKey, state,
                          [](gpointer data) { delete static_cast<Download*>(data); });
+  state->told.reset(downloads->started_(webkit_download_get_web_view(download)));
   g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), state);
   g_signal_connect(download, "failed", G_CALLBACK(onFailed), state);
   g_signal_connect(download, "finished", G_CALLBACK(onFinished), state);
@@ -111,10 +134,15 @@ gboolean Downloads::onDecideDestination(WebKitDownload* download, char* suggeste
 
 void Downloads::onFailed(WebKitDownload*, GError*, gpointer data) { static_cast<Download*>(data)->failed = true; }
 
-// After "failed" too. Only the download's own temporary file is ever removed.
+// After "failed" too, also for a download stopped (cancelled): each ends
+// here once. Only the download's own temporary file is ever removed.
 void Downloads::onFinished(WebKitDownload* download, gpointer data) {
   auto* state = static_cast<Download*>(data);
-  WebKitWebView* view = webkit_download_get_web_view(download);
+  // The signal holds the download meanwhile.
+  std::erase_if(state->owner->running_,
+                [download](const GObjectPtr<WebKitDownload>& running) { return running.get() == download; });
+  const GObjectPtr<WebKitWebView> told = state->told.get();
+  WebKitWebView* view = told.get();
   if (state->failed || state->part.empty()) {
     if (!state->part.empty()) g_unlink(state->part.c_str());
     state->owner->tell_(view, GTK_MESSAGE_ERROR,

@@ -2,10 +2,12 @@
 // never cost the user a file: each is written under a temporary name of its
 // own and only renamed, to a name nobody has, once complete. WebKit would
 // refuse a taken name, and then remove the file that had it. The user is
-// told when a download is done or failed.
+// told when a download is done or failed, in the window the owner chose
+// when it started. One still running when the program ends leaves no file.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -16,14 +18,21 @@ namespace korvalinde::gtk {
 
 class Downloads {
  public:
-  // `tell` shows the user a message about the download of `view` (null when
-  // no view started it).
+  // A download of `view` (null when no view started it) has started: the
+  // view whose window is to be told about it (null: the main window's).
+  using Started = std::function<WebKitWebView*(WebKitWebView* view)>;
+  // Shows the user a message about a download in `view`'s window (null, or
+  // a view gone meanwhile: the main window).
   using Tell = std::function<void(WebKitWebView* view, GtkMessageType type, const std::string& text)>;
 
   // `context` is the profile's.
-  Downloads(WebKitWebContext* context, Tell tell);
+  Downloads(WebKitWebContext* context, Started started, Tell tell);
+  ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
+
+  // Downloads have started that have not yet ended (done, failed or stopped).
+  bool running() const { return !running_.empty(); }
 
  private:
   struct Download;
@@ -32,8 +41,10 @@ class Downloads {
   static void onFailed(WebKitDownload*, GError* error, gpointer data);
   static void onFinished(WebKitDownload* download, gpointer data);
 
+  Started started_;
   Tell tell_;
-  SignalConnection started_;
+  std::vector<GObjectPtr<WebKitDownload>> running_;  // started and not yet finished
+  SignalConnection downloadStarted_;
 };
 
 }  // namespace korvalinde::gtk

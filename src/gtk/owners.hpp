@@ -36,6 +36,24 @@ struct ListFree {
 using ObjectList = std::unique_ptr<GList, ListFree<void, g_object_unref>>;
 using SecurityOriginList = std::unique_ptr<GList, ListFree<WebKitSecurityOrigin, webkit_security_origin_unref>>;
 
+// A weak reference to a GObject: it gives the object while it lives, and
+// null once it is finalized; it keeps nothing alive.
+template <typename T>
+class WeakRef {
+ public:
+  WeakRef() { g_weak_ref_init(&ref_, nullptr); }
+  ~WeakRef() { g_weak_ref_clear(&ref_); }
+  WeakRef(const WeakRef&) = delete;
+  WeakRef& operator=(const WeakRef&) = delete;
+
+  void reset(T* object) { g_weak_ref_set(&ref_, object); }
+  // A reference of its own while the object lives.
+  GObjectPtr<T> get() { return GObjectPtr<T>{static_cast<T*>(g_weak_ref_get(&ref_))}; }
+
+ private:
+  GWeakRef ref_;
+};
+
 // A main-loop source by its id (a timeout or an idle callback), removed
 // when replaced or when this goes. A callback that returns G_SOURCE_REMOVE
 // has ended its source itself: it calls release() first, since GLib may give

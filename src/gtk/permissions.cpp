@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -48,6 +49,7 @@ void decide(WebKitPermissionRequest* request, bool allowed) {
 // A question on screen; gone with its dialog, which is gone with its window.
 struct Question {
   PagePermissions* permissions;
+  GObjectPtr<WebKitWebView> view;
   GObjectPtr<WebKitPermissionRequest> request;
   std::string origin;
   Permissions asked;
@@ -59,7 +61,8 @@ void onResponse(GtkDialog* dialog, int response, gpointer data) {
   const bool chosen = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
   const bool allowed = response == GTK_RESPONSE_ACCEPT;
   decide(question->request.get(), allowed);
-  if (chosen) question->permissions->answered(question->origin, question->asked, allowed);
+  question->permissions->answered(question->view.get(), question->origin, question->asked,
+                                  chosen ? std::optional{allowed} : std::nullopt);
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -93,8 +96,9 @@ gboolean onShowNotification(WebKitWebView* view, WebKitNotification* notificatio
 
 }  // namespace
 
-PagePermissions::PagePermissions(WebKitWebContext* context, const std::string& profileFolder)
-    : file_((std::filesystem::path{profileFolder} / std::string{kPermissionFileName}).string()),
+PagePermissions::PagePermissions(WebKitWebContext* context, const std::string& profileFolder, Asking asking)
+    : asking_(std::move(asking)),
+      file_((std::filesystem::path{profileFolder} / std::string{kPermissionFileName}).string()),
       answers_(readAnswers(file_)),
       initializeNotifications_(context, "initialize-notification-permissions", G_CALLBACK(onInitializeNotifications),
                                this) {}
@@ -142,18 +146,23 @@ void PagePermissions::ask(WebKitWebView* view, WebKitPermissionRequest* request,
   gtk_window_set_title(GTK_WINDOW(dialog), std::string{kProductName}.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), std::string{kPermissionDeny}.c_str(), GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), std::string{kPermissionAllow}.c_str(), GTK_RESPONSE_ACCEPT);
-  auto* question = new Question{
-      this, GObjectPtr<WebKitPermissionRequest>{WEBKIT_PERMISSION_REQUEST(g_object_ref(request))}, origin, asked};
+  auto* question = new Question{this, GObjectPtr<WebKitWebView>{WEBKIT_WEB_VIEW(g_object_ref(view))},
+                                GObjectPtr<WebKitPermissionRequest>{WEBKIT_PERMISSION_REQUEST(g_object_ref(request))},
+                                origin, asked};
   g_signal_connect_data(
       dialog, "response", G_CALLBACK(onResponse), question,
       [](gpointer data, GClosure*) { delete static_cast<Question*>(data); }, G_CONNECT_DEFAULT);
+  // Before it is drawn: its window may have to come forward first.
+  asking_(view, true);
   gtk_widget_show_all(dialog);
 }
 
 // Written to a new file that then takes the old one's name, so a crash or
 // a full disk leaves the old answers whole. Not written: asked again next time.
-void PagePermissions::answered(const std::string& origin, const Permissions& asked, bool allowed) {
-  if (!answers_.remember(origin, asked, allowed)) return;
+void PagePermissions::answered(WebKitWebView* view, const std::string& origin, const Permissions& asked,
+                               std::optional<bool> allowed) {
+  asking_(view, false);
+  if (!allowed || !answers_.remember(origin, asked, *allowed)) return;
   const std::string text = answers_.text();
   g_file_set_contents(file_.c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
 }

@@ -12,4 +12,10 @@ void placeMainWindow(GtkWindow* window, unsigned width, unsigned height, bool ce
 // A page's window at the size it asked for, as far as the work area allows.
 void setPopupSize(GtkWindow* window, int width, int height);
 
+// A page's window at the position it asked for (`asked`, WebKit's geometry
+// of window.open), else over `opener` (null: left to the window manager),
+// cascaded and inside the work area; where the display lets a program place
+// its windows (X11), before it is shown.
+void placePopup(GtkWindow* popup, GtkWindow* opener, const GdkRectangle& asked);
+
 }  // namespace korvalinde::gtk

@@ -16,6 +16,7 @@ Popups::Popups(WindowSet<WebViewWindow>& windows, const WindowOptions& options, 
 // the page asks for another; shown once WebKit knows which.
 WebKitWebView* Popups::open(WebKitWebView* opener) {
   std::unique_ptr<WebViewWindow> popup = make_({"related-view", opener});
+  popup->followPageTitle();
   setPopupSize(popup->window(), static_cast<int>(options_.width), static_cast<int>(options_.height));
   g_signal_connect(popup->view(), "ready-to-show", G_CALLBACK(onReadyToShow), this);
   const WebViewWindow* openedBy = windows_.find(showing(opener));
@@ -23,7 +24,9 @@ WebKitWebView* Popups::open(WebKitWebView* opener) {
 }
 
 // WebKit starts from the window's own size (see open), applies
-// window.open's width and height, and hands back the result here.
+// window.open's width and height, and hands back the result here, with the
+// position the page asked for, if any; without one the window opens over
+// the one that opened it (else the main window).
 void Popups::onReadyToShow(WebKitWebView* view, gpointer self) {
   auto* popups = static_cast<Popups*>(self);
   WebViewWindow* popup = popups->windows_.find(showing(view));
@@ -31,6 +34,9 @@ void Popups::onReadyToShow(WebKitWebView* view, gpointer self) {
   GdkRectangle size{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &size);
   if (size.width > 0 && size.height > 0) setPopupSize(popup->window(), size.width, size.height);
+  const WebViewWindow* opener = popups->windows_.openerOf(*popup);
+  if (!opener) opener = &popups->windows_.main();
+  placePopup(popup->window(), opener->isOpen() ? opener->window() : nullptr, size);
   popup->show(popups->options_.keepFocus);
 }
 

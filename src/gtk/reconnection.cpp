@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/constants.hpp"
 #include "core/scripts.hpp"
@@ -47,22 +48,54 @@ NavigationError navigationError(const GError* error) {
 
 }  // namespace
 
-ReconnectionWatch::ReconnectionWatch(WebViewWindow& window)
-    : window_(window), activeChanged_(window_.window(), "notify::is-active", G_CALLBACK(onActiveChanged), this) {
+void SharedRetries::waiting(ReconnectionWatch* watch) {
+  if (schedule_.waiting(watch)) start();
+}
+
+void SharedRetries::reached(ReconnectionWatch* watch) {
+  for (ReconnectionWatch* other : schedule_.reached(watch)) other->retry(Reconnection::Trigger::now);
+  if (!schedule_.running()) timer_.reset();
+}
+
+void SharedRetries::left(ReconnectionWatch* watch) {
+  schedule_.left(watch);
+  if (!schedule_.running()) timer_.reset();
+}
+
+void SharedRetries::start() { timer_.reset(g_timeout_add(static_cast<guint>(schedule_.delay().count()), onDue, this)); }
+
+// The next round is timed from this one, whatever each retry takes.
+gboolean SharedRetries::onDue(gpointer self) {
+  auto* retries = static_cast<SharedRetries*>(self);
+  retries->timer_.release();
+  const std::vector<ReconnectionWatch*> due = retries->schedule_.due();
+  retries->start();
+  for (ReconnectionWatch* watch : due) watch->retry(Reconnection::Trigger::scheduled);
+  return G_SOURCE_REMOVE;
+}
+
+ReconnectionWatch::ReconnectionWatch(WebViewWindow& window, SharedRetries& retries)
+    : window_(window),
+      retries_(retries),
+      activeChanged_(window_.window(), "notify::is-active", G_CALLBACK(onActiveChanged), this) {
   window_.listen(this);
 }
 
-ReconnectionWatch::~ReconnectionWatch() { window_.listen(nullptr); }
+ReconnectionWatch::~ReconnectionWatch() {
+  retries_.left(this);
+  window_.listen(nullptr);
+}
 
 // A failed navigation never commits.
 void ReconnectionWatch::loadCommitted() {
+  const bool waited = reconnection_.waiting();
   reconnection_.completed();
-  if (!reconnection_.waiting()) timer_.reset();
+  if (waited && !reconnection_.waiting()) retries_.reached(this);
 }
 
 bool ReconnectionWatch::loadFailed(const char* address, const GError* error) {
   if (!address || !reconnection_.failed(address, navigationError(error))) {
-    if (!reconnection_.waiting()) timer_.reset();
+    if (!reconnection_.waiting()) retries_.left(this);
     return false;  // WebKit's own page, or nothing for a cancelled load
   }
   showOfflinePage();
@@ -92,18 +125,11 @@ void ReconnectionWatch::onNetworkChanged(GNetworkMonitor*, gboolean available, g
   if (available) static_cast<ReconnectionWatch*>(self)->retry(Reconnection::Trigger::now);
 }
 
-gboolean ReconnectionWatch::onRetryDue(gpointer self) {
-  auto* reconnection = static_cast<ReconnectionWatch*>(self);
-  reconnection->timer_.release();
-  reconnection->retry(Reconnection::Trigger::scheduled);
-  return G_SOURCE_REMOVE;
-}
-
 // No base address: the page has an origin of its own, not the application's.
 void ReconnectionWatch::showOfflinePage() {
   const std::string page{kOfflinePage};
   webkit_web_view_load_alternate_html(window_.view(), page.c_str(), "about:blank", nullptr);
-  timer_.reset(g_timeout_add(static_cast<guint>(reconnection_.delay().count()), onRetryDue, this));
+  retries_.waiting(this);
   if (!networkChanged_) {
     networkChanged_.emplace(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged), this);
   }
@@ -111,9 +137,7 @@ void ReconnectionWatch::showOfflinePage() {
 
 void ReconnectionWatch::retry(Reconnection::Trigger trigger) {
   const std::optional<std::string> address = reconnection_.retry(trigger);
-  if (!address) return;
-  timer_.reset();  // the next failure starts it again
-  window_.navigate(*address);
+  if (address) window_.navigate(*address);
 }
 
 }  // namespace korvalinde::gtk

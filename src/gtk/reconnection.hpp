@@ -1,7 +1,7 @@
-// The main window while the web application cannot be reached: WebKit's
-// load failures (as the window hands them on), the window's activation and
-// GIO's network monitor, reported to the core's Reconnection, and its
-// answers carried out.
+// A window while the web application cannot be reached: WebKit's load
+// failures (as the window hands them on), the window's activation and GIO's
+// network monitor, reported to the core's Reconnection, and its answers
+// carried out. Every window has one; all follow one retry schedule.
 #pragma once
 #include <optional>
 
@@ -12,14 +12,42 @@
 
 namespace korvalinde::gtk {
 
-// `window` outlives the watch.
+class ReconnectionWatch;
+
+// The windows' one back-off (the core's RetrySchedule) and its one timer.
+class SharedRetries {
+ public:
+  SharedRetries() = default;
+  SharedRetries(const SharedRetries&) = delete;
+  SharedRetries& operator=(const SharedRetries&) = delete;
+
+  // `watch`'s window shows the offline page: it retries with the others.
+  void waiting(ReconnectionWatch* watch);
+  // `watch`'s window loaded the application again: the others retry now.
+  void reached(ReconnectionWatch* watch);
+  // `watch` no longer waits (another failure, or it goes).
+  void left(ReconnectionWatch* watch);
+
+ private:
+  static gboolean onDue(gpointer self);
+  void start();
+
+  RetrySchedule<ReconnectionWatch> schedule_;
+  SourceId timer_;
+};
+
+// `window` and `retries` outlive the watch.
 class ReconnectionWatch final : private NavigationListener {
  public:
-  explicit ReconnectionWatch(WebViewWindow& window);
+  ReconnectionWatch(WebViewWindow& window, SharedRetries& retries);
   ~ReconnectionWatch();
 
   ReconnectionWatch(const ReconnectionWatch&) = delete;
   ReconnectionWatch& operator=(const ReconnectionWatch&) = delete;
+
+  const WebViewWindow& window() const { return window_; }
+  // Loads the address that failed again, if the window still waits on it.
+  void retry(Reconnection::Trigger trigger);
 
  private:
   void loadCommitted() override;
@@ -27,14 +55,12 @@ class ReconnectionWatch final : private NavigationListener {
   bool navigationAsked(WebKitPolicyDecision* decision, const char* address) override;
   static void onActiveChanged(GObject* window, GParamSpec*, gpointer self);
   static void onNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
-  static gboolean onRetryDue(gpointer self);
 
   void showOfflinePage();
-  void retry(Reconnection::Trigger trigger);
 
   WebViewWindow& window_;
+  SharedRetries& retries_;
   Reconnection reconnection_;
-  SourceId timer_;
   bool activatedBefore_ = false;  // the first activation is the window coming up
   SignalConnection activeChanged_;
   std::optional<SignalConnection> networkChanged_;  // GIO's monitor, watched from the first failure on

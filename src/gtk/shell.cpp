@@ -72,6 +72,16 @@ std::string channelExpression() {
          "}";
 }
 
+constexpr int kKeepDownloads = 1;
+constexpr int kStopDownloads = 2;
+
+std::string downloadsQuestion() {
+  std::string text{kDownloadsRunningQuestion};
+  text += '\n';
+  text += kDownloadsRunningDetail;
+  return text;
+}
+
 // WebKit's side of the program's windows: the web context, settings and
 // bridge they share (one web process, one session), their making, the
 // downloads' notices and a later start's activation. What becomes of the
@@ -88,20 +98,22 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
         accessibility_(accessibility),
         context_(profileContext(options.userDataFolder)),
         settings_(webkit_settings_new()),
-        permissions_(context_.get(), options.userDataFolder),
+        permissions_(context_.get(), options.userDataFolder,
+                     [this](WebKitWebView* view, bool shown) { permissionQuestion(view, shown); }),
         bridge_(channelExpression()),
         windows_(*this),
         popups_(windows_, options_, [this](ViewOrigin origin) { return newWindow(origin); }),
-        downloads_(context_.get(), [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
-          tellAboutDownload(view, type, text);
-        }) {
+        downloads_(
+            context_.get(), [this](WebKitWebView* view) { return downloadStarted(view); },
+            [this](WebKitWebView* view, GtkMessageType type, const std::string& text) {
+              tellAboutDownload(view, type, text);
+            }) {
     webkit_settings_set_enable_developer_extras(settings_.get(), FALSE);
 
     WebViewWindow& main = windows_.addMain(newWindow({"web-context", context_.get()}));
     GtkWindow* window = main.window();
     placeMainWindow(window, options.width, options.height, options.centre);
     ignoreXErrors_.emplace(gtk_widget_get_display(GTK_WIDGET(window)));
-    reconnection_ = std::make_unique<ReconnectionWatch>(main);
     gtk_window_set_application(window, instance_.application());
     activate_.emplace(instance_.application(), "activate", G_CALLBACK(onActivate), this);
   }
@@ -150,6 +162,9 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     nameAfterApplication(window->window());
     addBrowserKeys(window->view());
     permissions_.watch(window->view());
+    // Every window showing the application comes back by itself after a
+    // lost connection, on the windows' one back-off.
+    watches_.push_back(std::make_unique<ReconnectionWatch>(*window, retries_));
     return window;
   }
 
@@ -168,10 +183,28 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   // The windows' events, for the set to decide.
   void userClosed(WebViewWindow& window) override { windows_.userClosed(window); }
   void pageClosed(WebViewWindow& window) override { windows_.pageClosed(window); }
-  void destroyed(WebViewWindow& window) override { windows_.gone(window); }
+  void destroyed(WebViewWindow& window) override {
+    std::erase_if(watches_, [&window](const auto& watch) { return &watch->window() == &window; });
+    windows_.gone(window);
+  }
   // Every window of the shared web process reports its end: one crash.
   void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) override {
     windows_.crashed(window, reason);
+  }
+  void questionShown(WebViewWindow& window) override { windows_.questionShown(window); }
+  void questionAnswered(WebViewWindow& window) override { windows_.questionAnswered(window); }
+  bool waitingForUser() const override { return windows_.waitingForUser(); }
+  void hangQuestion(WebViewWindow& window, bool shown) override { windows_.hangQuestion(window, shown); }
+
+  // The program's own question about a page's permission request.
+  void permissionQuestion(WebKitWebView* view, bool shown) {
+    WebViewWindow* window = windows_.find(showing(view));
+    if (!window) return;  // its question went with it
+    if (shown) {
+      windows_.questionShown(*window);
+    } else {
+      windows_.questionAnswered(*window);
+    }
   }
 
   // What the set has the shell do.
@@ -183,11 +216,51 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
     return G_SOURCE_REMOVE;
   }
   void quit() override { g_application_quit(G_APPLICATION(instance_.application())); }
+
+  // Closing the main window would stop the downloads: a question of the
+  // program's own, in the main window, as a browser asks.
+  bool downloadsRunning() const override { return downloads_.running(); }
+  void askAboutDownloads() override {
+    WebViewWindow& main = windows_.main();
+    windows_.questionShown(main);
+    main.ask(downloadsQuestion(), {{kDownloadsKeepButton, kKeepDownloads}, {kDownloadsStopButton, kStopDownloads}},
+             [this](int response) {
+               windows_.questionAnswered(windows_.main());
+               windows_.downloadsAnswered(response == kStopDownloads);
+             });
+  }
+  // WebKit says only once that a page stopped answering: each window reads
+  // it again once the last question's answer had its chance.
+  void unresponsivenessCountsAgain(std::chrono::milliseconds after) override {
+    recheck_.reset(g_timeout_add(static_cast<guint>(after.count()), onRecheck, this));
+  }
+  // GLib times from the start of the loop's turn, which may be a little
+  // before the set's clock said when: then a moment more. A new question's
+  // answer times again.
+  static gboolean onRecheck(gpointer self) {
+    auto* shell = static_cast<WebKitSession*>(self);
+    shell->recheck_.release();
+    if (shell->windows_.questionShowing()) return G_SOURCE_REMOVE;
+    if (shell->windows_.waitingForUser()) {
+      shell->unresponsivenessCountsAgain(std::chrono::milliseconds{10});
+      return G_SOURCE_REMOVE;
+    }
+    shell->windows_.forEach([](WebViewWindow& window) { window.checkResponsiveness(); });
+    return G_SOURCE_REMOVE;
+  }
   void recoveriesRanOut(long code) override {
     endWithLateFailure(kProcessFailedText, static_cast<unsigned long>(code));
   }
 
-  // In the window the download came from (else the main one), and on the
+  // A window a page opened for this download alone closes (the set's rule);
+  // the download is told in the window the set names.
+  WebKitWebView* downloadStarted(WebKitWebView* view) {
+    WebViewWindow* from = view ? windows_.find(showing(view)) : nullptr;
+    if (!from) return nullptr;
+    return windows_.downloadStarted(*from, from->shownPage()).view();
+  }
+
+  // In the window the download was given (else the main one), and on the
   // desktop too when the user is elsewhere and the program can reach it.
   void tellAboutDownload(WebKitWebView* view, GtkMessageType type, const std::string& text) {
     WebViewWindow* from = windows_.find(showing(view));
@@ -228,8 +301,10 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   bool shown_ = false;
   WindowSet<WebViewWindow> windows_;
   Popups popups_;
-  std::unique_ptr<ReconnectionWatch> reconnection_;  // of the main window; destroyed before it
-  SourceId goOn_;                                    // the set's next step, from the main loop
+  SharedRetries retries_;
+  std::vector<std::unique_ptr<ReconnectionWatch>> watches_;  // one for each window still open
+  SourceId goOn_;                                            // the set's next step, from the main loop
+  SourceId recheck_;                                         // the windows' responsiveness, read again
   Downloads downloads_;
   std::optional<SignalConnection> activate_;  // of the application: a later start
 };

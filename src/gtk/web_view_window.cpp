@@ -8,6 +8,7 @@
 #include "core/constants.hpp"
 #include "core/opener.hpp"
 #include "core/origin.hpp"
+#include "core/text.hpp"
 #include "gtk/window_icons.hpp"
 
 namespace korvalinde::gtk {
@@ -73,6 +74,7 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
       findBar_(view()),
       dialogs_(view()),
       drops_(view_.get(), content_.get()) {
+  dialogs_.watch(this);
   for (const std::string& script : *setup.scripts) addScript(script);
   // The page posts bridge messages to this script message handler, and the
   // engine's reply to each carries its answer back.
@@ -98,12 +100,12 @@ WebViewWindow::WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, 
     signals_.connect(view(), signal, G_CALLBACK(onUserInput), this);
   }
   // The messages above the page; the page takes the rest.
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(column), hangBar_.widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), noticeBar_.widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view()), TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(column), findBar_.widget(), FALSE, FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), column);
+  column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column_), hangBar_.widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column_), noticeBar_.widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column_), GTK_WIDGET(view()), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column_), findBar_.widget(), FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column_);
 }
 
 // The handlers go first: the window's destruction must reach neither the
@@ -138,7 +140,10 @@ void WebViewWindow::destroy() {
 }
 
 bool WebViewWindow::askToClose() {
-  if (!window_ || hang_.hung() || !webkit_web_view_get_is_web_process_responsive(view())) return false;
+  if (!window_ || hang_.hung()) return false;
+  // A page waiting on a question answers once the user answered it: it is
+  // asked all the same, and only a page that does not answer otherwise is not.
+  if (!webkit_web_view_get_is_web_process_responsive(view()) && !owner_.waitingForUser()) return false;
   asked_ = true;
   webkit_web_view_try_close(view());
   return true;
@@ -151,6 +156,41 @@ void WebViewWindow::recover(long) {
 void WebViewWindow::tell(GtkMessageType type, const std::string& text) {
   if (window_) noticeBar_.show(type, text);
 }
+
+// Above the other bars: it waits on the user. The last question's bar goes
+// only here, never inside its own answer.
+void WebViewWindow::ask(const std::string& text, std::initializer_list<NoticeBar::Button> buttons,
+                        std::function<void(int)> answered) {
+  if (!window_) return;
+  if (questionBar_) gtk_widget_destroy(questionBar_->widget());
+  questionBar_ = std::make_unique<NoticeBar>(buttons, false, [this, answered = std::move(answered)](int response) {
+    questionBar_->hide();
+    answered(response);
+  });
+  gtk_box_pack_start(GTK_BOX(column_), questionBar_->widget(), FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(column_), questionBar_->widget(), 0);
+  questionBar_->show(GTK_MESSAGE_QUESTION, text);
+}
+
+// With the time of the user's event where one is being handled (the close
+// button's), which a window manager's focus-stealing prevention goes by;
+// GTK takes the last user time without one.
+void WebViewWindow::bringForward() {
+  if (window_ && gtk_widget_get_visible(window_)) gtk_window_present_with_time(window(), gtk_get_current_event_time());
+}
+
+void WebViewWindow::followPageTitle() {
+  signals_.connect(view(), "notify::title", G_CALLBACK(onTitleChanged), this);
+  onTitleChanged(view(), nullptr, this);
+}
+
+void WebViewWindow::onTitleChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  const char* title = webkit_web_view_get_title(view);
+  if (window->window_) gtk_window_set_title(window->window(), popupTitle(title ? title : "").c_str());
+}
+
+bool WebViewWindow::isActive() const { return window_ && gtk_window_is_active(window()); }
 
 // The window manager's close button: the window stays until its page agreed.
 gboolean WebViewWindow::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
@@ -181,14 +221,27 @@ void WebViewWindow::responsivenessChanged() {
   if (!window_) return;
   if (webkit_web_view_get_is_web_process_responsive(view())) {
     hang_.responsive();
-    hangBar_.hide();
+    hideHangQuestion();
     return;
   }
-  if (hang_.unresponsive(std::chrono::steady_clock::now())) hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
+  // A page waiting on a question, or the web process that waits for one of
+  // another window's pages, is no hung page: nothing is asked. WebKit says
+  // it only once, so the owner has the window check again once the answer
+  // had its chance.
+  if (owner_.waitingForUser()) return;
+  if (!hang_.unresponsive(std::chrono::steady_clock::now())) return;
+  hangBar_.show(GTK_MESSAGE_QUESTION, hangText());
+  owner_.hangQuestion(*this, true);
+}
+
+void WebViewWindow::hideHangQuestion() {
+  if (!hangBar_.shown()) return;
+  hangBar_.hide();
+  owner_.hangQuestion(*this, false);
 }
 
 void WebViewWindow::hangAnswered(int response) {
-  hangBar_.hide();
+  hideHangQuestion();
   if (response == kWait) {
     hang_.wait(std::chrono::steady_clock::now());
     waitOver_.reset(g_timeout_add_seconds(static_cast<guint>(kHangWaitPeriod.count()), onWaitOver, this));
@@ -304,6 +357,7 @@ bool WebViewWindow::keptFromLeaving(WebKitNavigationAction* action) {
 void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   if (event == WEBKIT_LOAD_STARTED) window->stopLeavingLink();
+  if (event == WEBKIT_LOAD_COMMITTED) window->shownPage_ = true;
   if (event == WEBKIT_LOAD_COMMITTED && window->listener_) window->listener_->loadCommitted();
 }
 
@@ -384,7 +438,7 @@ void WebViewWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcess
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
     if (!window->window_) return;
     window->hang_.responsive();
-    window->hangBar_.hide();
+    window->hideHangQuestion();
     webkit_web_view_reload(view);
     return;
   }

@@ -1,6 +1,8 @@
 // One top-level GTK window of the program with its web view: the main window,
 // or one that a page opened for its own origin.
 #pragma once
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,20 @@ class WebViewWindowOwner {
   virtual void userInput() = 0;
   // The web process behind `window` crashed or was ended for its memory use.
   virtual void webProcessTerminated(WebViewWindow& window, WebKitWebProcessTerminationReason reason) = 0;
+  // A question waits on the user in `window`: a page's dialog, sign-in or
+  // leave-page question, or one of the program's own. Shown is called just
+  // before it is drawn (a window under the user's comes forward first),
+  // answered once the user answered; one that goes with its window needs
+  // no answer. While any is up, the web process the windows share waits
+  // for the user, and its not answering is no hang.
+  virtual void questionShown(WebViewWindow& window) = 0;
+  virtual void questionAnswered(WebViewWindow& window) = 0;
+  // A report that a page does not answer is no hang now: a question waits,
+  // or was answered a moment ago. The owner has every window check again
+  // (checkResponsiveness) once it counts.
+  virtual bool waitingForUser() const = 0;
+  // The question about `window`'s page not answering came up, or went.
+  virtual void hangQuestion(WebViewWindow& window, bool shown) = 0;
 
  protected:
   ~WebViewWindowOwner() = default;
@@ -86,8 +102,9 @@ struct ViewOrigin {
 };
 
 // The window the program's set holds (core/window_set.hpp): it calls
-// isOpen, askToClose, destroy and recover, and hears the owner's events.
-class WebViewWindow {
+// isOpen, askToClose, destroy, recover, bringForward and isActive, and
+// hears the owner's events.
+class WebViewWindow final : private QuestionWatcher {
  public:
   // The window is set up but not shown.
   WebViewWindow(WebViewWindowOwner& owner, const ViewSetup& setup, ViewOrigin origin);
@@ -113,8 +130,23 @@ class WebViewWindow {
   void recover(long code);
   // A short message above the page, until the user closes it.
   void tell(GtkMessageType type, const std::string& text);
-  // Tells `watcher` when the page's questions are shown and answered (null: nobody).
-  void watchQuestions(QuestionWatcher* watcher) { dialogs_.watch(watcher); }
+  // A question of the program's own above the page, until the user answers
+  // with one of `buttons`: `answered` hears the button's response. One
+  // question at a time; a new one takes the place of the last.
+  void ask(const std::string& text, std::initializer_list<NoticeBar::Button> buttons,
+           std::function<void(int)> answered);
+  // Raised and given the keyboard, once shown (a window manager may only
+  // mark it where the user is busy elsewhere).
+  void bringForward();
+  bool isActive() const;
+  // Whether the page answers, read again: the question about a hang comes
+  // or goes as WebKit says now.
+  void checkResponsiveness() { responsivenessChanged(); }
+  // A load of the window committed: it has shown a page.
+  bool shownPage() const { return shownPage_; }
+  // From now on the window is titled after its page, then the program
+  // (popupTitle), as its page's title changes: a window a page opened.
+  void followPageTitle();
   // Hands on what the window's rules leave (null: nobody); the listener
   // calls this with null before it goes.
   void listen(NavigationListener* listener) { listener_ = listener; }
@@ -126,6 +158,9 @@ class WebViewWindow {
   WebKitWebView* view() const { return view_.get(); }
 
  private:
+  // The page's questions (its dialogs, a sign-in), handed to the owner.
+  void questionShown() override { owner_.questionShown(*this); }
+  void questionAnswered() override { owner_.questionAnswered(*this); }
   static void onWindowDestroyed(GtkWidget*, gpointer self);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self);
@@ -142,8 +177,10 @@ class WebViewWindow {
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onUserInput(GtkWidget*, GdkEvent* event, gpointer self);
   static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
+  static void onTitleChanged(WebKitWebView* view, GParamSpec*, gpointer self);
   static gboolean onWaitOver(gpointer self);
   void responsivenessChanged();
+  void hideHangQuestion();
   void hangAnswered(int response);
 
   WebViewWindowOwner& owner_;
@@ -153,12 +190,15 @@ class WebViewWindow {
   GtkWidget* window_ = nullptr;     // owned by GTK until destroyed
   std::string leavingLink_;         // noted by keptFromLeaving, until the next navigation
   bool asked_ = false;              // askToClose() asked the page
+  bool shownPage_ = false;          // a load committed
   HangWatch hang_;
   SourceId waitOver_;  // the user chose to wait: asked again from here if still hung
   NoticeBar hangBar_;
   NoticeBar noticeBar_;
   FindBar findBar_;  // below the page
   PageDialogs dialogs_;
+  std::unique_ptr<NoticeBar> questionBar_;  // the last one ask() showed
+  GtkWidget* column_ = nullptr;             // the bars above the page, then the page
   NavigationListener* listener_ = nullptr;
   SignalConnections signals_;  // on content_, view_ and window_, all with this as their data
   Drops drops_;                // on view_ and content_

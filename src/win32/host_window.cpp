@@ -90,6 +90,16 @@ void HostWindow::takeFocus() {
   if (keepFocus_ && window_ && GetFocus() == window_) host_.moveFocus();
 }
 
+void HostWindow::bringForward() {
+  if (!window_) return;
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  // Refused while another program has the foreground and the user is busy
+  // there: Windows then flashes the task bar button instead.
+  static_cast<void>(SetForegroundWindow(window_));
+}
+
+bool HostWindow::isActive() const { return window_ && GetForegroundWindow() == window_; }
+
 void HostWindow::fitBrowser() {
   if (!window_) return;
   host_.fitTo(window_);

@@ -71,6 +71,11 @@ class HostWindow {
   void pageUnresponsive();
   // After its page's process died; `code` is the COREWEBVIEW2_PROCESS_FAILED_KIND.
   void recover(long code);
+  // Restored if minimised, raised and given the keyboard, as far as Windows
+  // lets a program take the foreground.
+  void bringForward();
+  // The user is in it: it is the foreground window.
+  bool isActive() const;
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

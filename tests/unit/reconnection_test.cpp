@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/config.hpp"
@@ -86,6 +87,57 @@ TEST(Reconnection, AnotherKindOfFailureEndsTheWaitingButACancelDoesNot) {
   EXPECT_FALSE(reconnection.failed(kInbox, NavigationError::certificate));
   EXPECT_EQ(reconnection.retry(Trigger::scheduled), std::nullopt);
   EXPECT_EQ(reconnection.delay(), milliseconds{1000});
+}
+
+// Windows failing at different times follow one schedule: each retries at
+// the schedule's next round, the delay grows once a round whatever the
+// number of windows, a retry still under way at the next round is left to
+// it, the first window back brings the others along, and once nobody waits
+// the next schedule starts from the first delay.
+TEST(RetrySchedule, EveryWaitingWindowFollowsOneBackOff) {
+  int main = 0, document = 0, other = 0;
+  using Due = std::vector<int*>;
+  struct Round {
+    Due joining;  // windows whose page failed since the last round
+    Due slow;     // retries of this round that fail only after the next one
+    Due due;
+    long long next;  // the delay to the next round, in ms
+  };
+  const Round rounds[] = {
+      {{&document}, {}, {&main, &document}, 2000},
+      {{}, {}, {&main, &document}, 4000},
+      {{&other}, {&document}, {&main, &document, &other}, 8000},
+      {{}, {}, {&main, &other}, 16000},  // the document's retry is still under way
+      {{}, {}, {&main, &document, &other}, 30000},
+      {{}, {}, {&main, &document, &other}, 30000},
+  };
+  RetrySchedule<int> schedule;
+  EXPECT_FALSE(schedule.running());
+  EXPECT_TRUE(schedule.waiting(&main)) << "the first to wait starts the timer";
+  EXPECT_EQ(schedule.delay(), milliseconds{1000});
+  Due late;
+  for (const Round& round : rounds) {
+    for (int* window : round.joining) EXPECT_FALSE(schedule.waiting(window)) << "it joins the running schedule";
+    EXPECT_EQ(schedule.due(), round.due) << round.next;
+    EXPECT_EQ(schedule.delay().count(), round.next);
+    for (int* window : late) schedule.waiting(window);
+    late = round.slow;
+    for (int* window : round.due) {
+      if (std::find(late.begin(), late.end(), window) == late.end()) schedule.waiting(window);  // failed again
+    }
+  }
+  schedule.due();
+  EXPECT_EQ(schedule.reached(&document), (Due{})) << "the others' retries are under way";
+  schedule.waiting(&main);
+  schedule.waiting(&other);
+  schedule.waiting(&document);
+  EXPECT_EQ(schedule.reached(&document), (Due{&main, &other})) << "the application is back: the rest retry now";
+  schedule.left(&other);  // its window closed
+  EXPECT_EQ(schedule.delay(), milliseconds{30000}) << "main still waits";
+  EXPECT_EQ(schedule.reached(&main), Due{});
+  EXPECT_FALSE(schedule.running());
+  EXPECT_EQ(schedule.delay(), milliseconds{1000});
+  EXPECT_TRUE(schedule.waiting(&other)) << "a new schedule";
 }
 
 TEST(OfflinePage, NamesTheProgramAndRetriesWithoutScripts) {

@@ -23,11 +23,18 @@ class PlainWindow {
  public:
   PlainWindow(std::string name, Set& set, Log& log) : name_(std::move(name)), set_(set), log_(log) {}
   bool isOpen() const { return open_; }
+  // A page asked from under another window is a fault the log shows.
   bool askToClose() {
-    log_.push_back("ask " + name_);
+    log_.push_back("ask " + name_ + (forward_ ? "" : " behind"));
+    forward_ = false;
     asked_ = guarded_;
     return guarded_;
   }
+  void bringForward() {
+    forward_ = true;
+    ++broughtForward_;
+  }
+  bool isActive() const { return active_; }
   void destroy() {
     if (!open_) return;
     open_ = false;
@@ -41,12 +48,16 @@ class PlainWindow {
   // The engine shows the page's question, until the user leaves the page.
   bool asked_ = false;
   void leave() { destroy(); }
+  // The user is in this window.
+  bool active_ = false;
+  int broughtForward_ = 0;
 
  private:
   std::string name_;
   Set& set_;
   Log& log_;
   bool open_ = true;
+  bool forward_ = false;  // brought forward since last asked
 };
 
 class RecordingShell final : public WindowSetShell {
@@ -57,6 +68,9 @@ class RecordingShell final : public WindowSetShell {
   void recoveriesRanOut(long code) override { log_.push_back("give up " + std::to_string(code)); }
   bool downloadsRunning() const override { return downloads; }
   void askAboutDownloads() override { log_.push_back("ask about downloads"); }
+  void unresponsivenessCountsAgain(std::chrono::milliseconds after) override {
+    log_.push_back("count hangs after " + std::to_string(after.count()) + " ms");
+  }
   int posted = 0;
   bool downloads = false;
 
@@ -334,6 +348,128 @@ TEST_F(ProgramWindows, AQuestionUpInAnyWindowUntilAnsweredOrGone) {
   first.destroy();  // its question goes with it
   EXPECT_FALSE(set.questionShowing());
 }
+
+// A stopped clock of hang reports: while a question is up anywhere, and for
+// a short while after the last one is answered, a report is no hang; the
+// shell hears once when reports count again.
+TEST_F(ProgramWindows, AReportWhileAQuestionWaitsIsNoHangUntilShortlyAfterTheLastAnswer) {
+  const auto grace = std::chrono::duration_cast<std::chrono::milliseconds>(kQuestionAnswerGrace);
+  const Log countAgain{"count hangs after " + std::to_string(grace.count()) + " ms"};
+  EXPECT_FALSE(set.waitingForUser());
+  set.questionShown(first);   // the leave-page question, say
+  set.questionShown(second);  // and a permission question in another window
+  clock.now += std::chrono::minutes{5};
+  EXPECT_TRUE(set.waitingForUser()) << "however long the user takes";
+  set.questionAnswered(first);
+  EXPECT_TRUE(set.waitingForUser());
+  EXPECT_EQ(take(), Log{}) << "one question is still up";
+  set.questionAnswered(second);
+  EXPECT_EQ(take(), countAgain);
+  clock.now += grace - std::chrono::milliseconds{1};
+  EXPECT_TRUE(set.waitingForUser()) << "the page is still catching up";
+  clock.now += std::chrono::milliseconds{1};
+  EXPECT_FALSE(set.waitingForUser());
+
+  // A question that goes with its window ends the waiting as an answer does.
+  set.questionShown(second);
+  second.destroy();
+  EXPECT_EQ(take(), (Log{"destroy second", countAgain[0]}));
+  EXPECT_TRUE(set.waitingForUser());
+  clock.now += grace;
+  EXPECT_FALSE(set.waitingForUser());
+  set.questionAnswered(first);  // an answer nobody waits for starts nothing
+  EXPECT_EQ(take(), Log{});
+  EXPECT_FALSE(set.waitingForUser());
+}
+
+// Where the user is, where a question comes up, and which window comes
+// forward: the one asking, only when the user is in another of the
+// program's windows that asks nothing itself.
+struct ForwardCase {
+  const char* name;
+  int active;                // the window the user is in (0 main, 1 first, 2 second), -1 another program
+  bool mainAsks;             // a question is already up in the main window
+  std::vector<int> asking;   // questions shown, in order
+  std::vector<int> hanging;  // windows whose hang question comes up in one turn of the loop
+  std::vector<int> forward;  // how often each window came forward
+};
+
+class BringingForward : public ProgramWindows, public ::testing::WithParamInterface<ForwardCase> {};
+
+TEST_P(BringingForward, TheQuestionTheUserCannotSeeComesForward) {
+  const ForwardCase& c = GetParam();
+  PlainWindow* windows[] = {&main, &first, &second};
+  if (c.active >= 0) windows[c.active]->active_ = true;
+  if (c.mainAsks) set.questionShown(main);
+  main.broughtForward_ = 0;
+  for (const int window : c.asking) set.questionShown(*windows[window]);
+  const auto forward = [&] {
+    return std::vector<int>{main.broughtForward_, first.broughtForward_, second.broughtForward_};
+  };
+  const std::vector<int> beforeHangs = forward();
+  for (const int window : c.hanging) set.hangQuestion(*windows[window], true);
+  EXPECT_EQ(forward(), beforeHangs) << "a hang waits for the loop";
+  loop();
+  loop();  // and is decided once
+  EXPECT_EQ(forward(), c.forward);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BringingForward,
+    ::testing::Values(ForwardCase{"a question under the users window", 0, false, {2}, {}, {0, 0, 1}},
+                      ForwardCase{"a question in the users window", 2, false, {2}, {}, {0, 0, 0}},
+                      ForwardCase{"the user in another program", -1, false, {2}, {}, {0, 0, 0}},
+                      ForwardCase{"the users window asks itself", 0, true, {2}, {}, {0, 0, 0}},
+                      ForwardCase{"two questions under the users window", 0, false, {1, 2}, {}, {0, 1, 1}},
+                      // One web process, one hang: every window asks, the user's too.
+                      ForwardCase{"a hang of every window", 1, false, {}, {1, 2, 0}, {0, 0, 0}},
+                      ForwardCase{"a hang of the windows under the users", 0, false, {}, {2, 1}, {0, 0, 1}},
+                      ForwardCase{"a hang while the user is elsewhere", -1, false, {}, {1}, {0, 0, 0}}),
+    nameOf<ForwardCase>);
+
+TEST_F(ProgramWindows, AHangQuestionGoneBeforeTheLoopBringsNothingForward) {
+  main.active_ = true;
+  set.hangQuestion(first, true);
+  set.hangQuestion(first, false);  // the page answered at once
+  set.hangQuestion(second, true);
+  second.destroy();  // deleted by the loop: reaching it there would be a use after free
+  loop();
+  EXPECT_EQ(first.broughtForward_, 0);
+}
+
+// Which window a download is told in, and which closes: a window a page
+// opened for the download alone.
+struct DownloadCase {
+  const char* name;
+  int from;         // the window whose load became a download (0 main, 1 first, 2 second)
+  bool shownPage;   // a load of it had committed
+  bool openerGone;  // the window that opened it was closed first
+  int told;         // the window told about the download
+  bool closes;      // `from` closes
+};
+
+class DownloadWindows : public ProgramWindows, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadWindows, AWindowOpenedForADownloadAloneCloses) {
+  const DownloadCase& c = GetParam();
+  PlainWindow* windows[] = {&main, &first, &second};
+  if (c.openerGone) {
+    first.destroy();
+    loop();
+  }
+  PlainWindow& told = set.downloadStarted(*windows[c.from], c.shownPage);
+  EXPECT_EQ(&told, windows[c.told]);
+  EXPECT_EQ(windows[c.from]->isOpen(), !c.closes);
+  EXPECT_TRUE(main.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadWindows,
+                         ::testing::Values(DownloadCase{"an empty popup", 2, false, false, 1, true},
+                                           DownloadCase{"an empty popup whose opener is gone", 2, false, true, 0, true},
+                                           DownloadCase{"a popup showing a page", 2, true, false, 2, false},
+                                           DownloadCase{"the main window", 0, false, false, 0, false},
+                                           DownloadCase{"an empty popup of the main window", 1, false, false, 0, true}),
+                         nameOf<DownloadCase>);
 
 }  // namespace
 }  // namespace korvalinde

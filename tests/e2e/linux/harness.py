@@ -60,6 +60,41 @@ class Display(Xvfb):
         return subprocess.run(command, env={**os.environ, "DISPLAY": self.name},
                               capture_output=True, text=True, check=False).stdout
 
+    def stacking(self):
+        """The root's children from the bottom of the stack to the top, as
+        xdotool names them (decimal ids)."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.name.encode())
+        try:
+            root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+            children = ctypes.POINTER(ctypes.c_ulong)()
+            if not x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                                  ctypes.byref(children), ctypes.byref(count)):
+                return []
+            order = [str(children[i]) for i in range(count.value)]
+            if children:
+                x11.XFree(children)
+            return order
+        finally:
+            x11.XCloseDisplay(display)
+
+    def above(self, upper, lower):
+        """Whether window `upper` is stacked above window `lower`."""
+        order = self.stacking()
+        return str(upper) in order and str(lower) in order and order.index(str(upper)) > order.index(str(lower))
+
+    def focus(self):
+        return self.run("xdotool", "getwindowfocus").strip()
+
     def mapped_windows(self):
         """Ids of the root's children that are on screen (menus included)."""
         tree = self.run("xwininfo", "-root", "-children")
@@ -120,6 +155,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body[:len(body) // 2])
             self.wfile.flush()
+            if cut == ["hold"]:  # the rest once the test releases it
+                self.server.release.wait(120)
+                self.wfile.write(body[len(body) // 2:])
+                return
             if cut == ["stall"]:  # a slow server: the rest never comes while the test runs
                 self.server.closing.wait(120)
             self.connection.shutdown(socket.SHUT_RDWR)
@@ -159,10 +198,13 @@ class AppServer(http.server.ThreadingHTTPServer):
         self.home = home
         self.home_headers = list(home_headers)
         self.statuses = dict(statuses or {})  # path -> HTTP status sent with its page
-        self.downloads = {}  # path -> (file name, body[, "cut" | "stall"]) sent as an attachment, or half of it
+        # path -> (file name, body[, "cut" | "stall" | "hold"]) sent as an attachment, or half of it
+        # (the rest of a held one once `release` is set)
+        self.downloads = {}
         self.files = {}  # path -> (content type, body) made by the test, such as its videos
         self.protected = {}  # path -> (user, password) of HTTP Basic authentication
         self.closing = threading.Event()
+        self.release = threading.Event()
         self.requests = []
         self.reports = []
         self.connections = []
@@ -217,11 +259,12 @@ class AppServer(http.server.ThreadingHTTPServer):
 class DeadServer:
     """Listens on the application's port, reads each request and hangs up
     without an answer (a server restarting behind its socket), recording when
-    each connection came."""
+    each connection came, and when each request for a path came."""
 
     def __init__(self):
         self.socket = socket.create_server(("127.0.0.1", PORT), reuse_port=False)
         self.times = []
+        self.requests = []  # (time, path)
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
 
@@ -235,9 +278,11 @@ class DeadServer:
             with connection:
                 connection.settimeout(5)
                 try:
-                    connection.recv(65536)
+                    request = connection.recv(65536).split(b"\r\n", 1)[0].split()
                 except OSError:
-                    pass
+                    continue
+                if len(request) == 3:
+                    self.requests.append((time.monotonic(), request[1].decode()))
 
     def close(self):
         if self.socket.fileno() == -1:
@@ -323,8 +368,9 @@ class Program:
         self.window = None
 
     def windows(self):
-        """The program's windows on screen, by their title."""
-        return self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Korvalinde$").split()
+        """The program's windows on screen, by their title: the program's
+        name alone, or after a page's title."""
+        return self.display.run("xdotool", "search", "--onlyvisible", "--name", "Korvalinde$").split()
 
     def wait_window(self):
         def find():

@@ -2,9 +2,12 @@
 download folder that already holds a file of that name gives two more files
 under free names ("statement (1).pdf", "statement (2).pdf"), both complete,
 the user's own file untouched, no temporary file left, and a message in the
-window after each. A download still running when the program ends leaves no
-temporary file behind."""
+window after each. A window a page opens for a download alone closes, and
+the window that opened it tells about the download. Closing while a download
+runs asks first: keeping it keeps the program (also once the download ended
+meanwhile), stopping it closes, and leaves no temporary file behind."""
 import hashlib
+import time
 import unittest
 
 import harness as h
@@ -25,6 +28,7 @@ class DownloadsRun(unittest.TestCase):
         server.downloads["/statement.pdf"] = ("statement.pdf", BODY)
         server.downloads["/broken.pdf"] = ("statement.pdf", BODY, "cut")
         server.downloads["/slow.pdf"] = ("statement.pdf", BODY, "stall")
+        server.downloads["/held.pdf"] = ("statement.pdf", BODY, "hold")
         cls.folder = workspace.home / "Downloads"
         cls.folder.mkdir()
         (workspace.home / ".config").mkdir()
@@ -70,16 +74,68 @@ class DownloadsRun(unittest.TestCase):
         self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
                          self.files)
 
-    def test_3_closing_during_a_download_leaves_no_temporary_file(self):
+    def test_3_a_window_opened_for_a_download_alone_closes_and_its_opener_tells(self):
+        before = self.notice()
+        self.program.click(self.link("download-window"))
+        h.wait_for(lambda: any(".korvalinde-deel" in p.name and p.stat().st_size > 0 for p in self.folder.iterdir()),
+                   timeout=30, what="the download under way")
+        h.wait_for(lambda: self.program.windows() == [self.main], what="the download's window closed")
+        self.server.release.set()  # the rest comes once its window is gone
+        name = "statement (3).pdf"
+        h.wait_for(lambda: (self.folder / name).exists(), timeout=30, what=f"{name} saved")
+        self.assertEqual(hashlib.sha256((self.folder / name).read_bytes()).hexdigest(), hashlib.sha256(BODY).hexdigest())
+        h.wait_for(lambda: self.notice() not in (None, before), what="the message in the window that opened it")
+        self.files[name] = hashlib.sha256(BODY).hexdigest()
+        self.assertEqual(self.program.windows(), [self.main])
+
+    def page_top(self):
+        """Where the page begins below the messages above it."""
+        return next((y for y in range(0, 300, 2) if h.pixel(self.workspace.display.name, int(self.main), 5, y) == PAGE),
+                    None)
+
+    def close_and_wait_for_the_question(self):
+        below_notice = self.page_top()
+        self.program.ask_window_manager_close()
+        h.wait_for(lambda: (self.page_top() or 0) > below_notice + 20, what="the question about the download")
+        return below_notice
+
+    def answer(self, stop):
+        """The question's buttons at the bar's right end: Openhouden, then Stoppen en sluiten."""
+        width = self.program.geometry()[2]
+        x = width - 80 if stop else width - 250
+        self.workspace.display.run("xdotool", "mousemove", "--window", self.main, str(x), "24", "click", "1")
+
+    def test_4_closing_during_a_download_asks_and_keeping_keeps_the_program(self):
+        self.server.release.clear()
+        self.program.click(self.link("download-window"))
+        h.wait_for(lambda: any(".korvalinde-deel" in p.name and p.stat().st_size > 0 for p in self.folder.iterdir()),
+                   timeout=30, what="the download under way")
+        below_notice = self.close_and_wait_for_the_question()
+        # The download ends while the question is up: nothing closes by itself.
+        self.server.release.set()
+        name = "statement (4).pdf"
+        h.wait_for(lambda: (self.folder / name).exists(), timeout=30, what=f"{name} saved")
+        self.files[name] = hashlib.sha256(BODY).hexdigest()
+        time.sleep(1)
+        self.assertTrue(self.program.running())
+        self.assertGreater(self.page_top(), below_notice + 20, "the question went by itself")
+        self.answer(stop=False)
+        h.wait_for(lambda: self.page_top() == below_notice, what="the question gone")
+        time.sleep(0.5)
+        self.assertTrue(self.program.running())
+        self.assertEqual(self.program.windows(), [self.main])
+
+    def test_5_stopping_closes_and_leaves_no_temporary_file(self):
         self.program.click(self.link("slow"))
         h.wait_for(lambda: any(".korvalinde-deel" in p.name and p.stat().st_size > 0 for p in self.folder.iterdir()),
                    timeout=30, what="the download under way")
-        self.program.ask_window_manager_close()
+        self.close_and_wait_for_the_question()
+        self.assertTrue(self.program.running())
+        self.answer(stop=True)
         status, _, err = self.program.wait()
         self.assertEqual(status, 0, err)
         self.assertEqual({p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in self.folder.iterdir()},
                          self.files)
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 """The application's server cannot be reached: the program shows its own page,
-retries with a back-off, and the application comes back by itself."""
+retries with a back-off, and the application comes back by itself, in every
+window of the program on one back-off."""
 import time
 import unittest
 
@@ -122,6 +123,38 @@ class Offline(unittest.TestCase):
         server.wait_report("second", timeout=10)
         self.assertLess(time.monotonic() - pressed, 4)
         self.assertEqual(len(server.requested("/second.html")), 1)
+        self.close(program)
+
+    def test_every_window_comes_back_by_itself_on_one_back_off(self):
+        server = self.serve(home="watching.html")
+        program = self.start()
+        ready = server.wait_report("ready")
+        before = set(program.windows())
+        program.click(ready["open"])
+        server.wait_report("document")
+        document = h.wait_for(lambda: next(iter(set(program.windows()) - before), None), what="the document's window")
+        server.close()
+        dead = self.dead_server()
+        # Both pages load again once their server is gone, the document 1.5 s after the main page.
+        # Looked at where the other window does not cover it.
+        for window, x, y in ((program.window, 1200, 800), (document, 10, 10)):
+            h.wait_for(lambda: h.pixel(self.workspace.display.name, int(window), x, y) == OFFLINE_BACKGROUND,
+                       what="the offline page in every window")
+        time.sleep(8)
+        dead.close()
+        main = [t for t, path in dead.requests if path == "/"]
+        opened = [t for t, path in dead.requests if path == "/watching.html?document"]
+        # The document's load failing, then its retries: each with one of the
+        # main window's, on the schedule the main window began.
+        self.assertGreaterEqual(len(opened), 3, dead.requests)
+        for retry in opened[1:]:
+            self.assertLess(min(abs(retry - other) for other in main), 0.3, dead.requests)
+
+        up = time.monotonic()
+        server = self.serve(home="watching.html")
+        for kind in ("ready", "document"):
+            self.assertEqual(server.wait_report(kind, timeout=20)["kind"], kind)
+        print(f"every window back {time.monotonic() - up:.1f} s after the server")
         self.close(program)
 
 
