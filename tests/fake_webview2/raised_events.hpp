@@ -33,6 +33,15 @@
 //   pressAndCall <view> <page call>                a key press (SendInput) and, at once, that call
 //                                                  (on Windows the call's notice, a posted message,
 //                                                  can then be handled before the press's raw input)
+//   fullScreen <view> on|off                       an element of the page goes full screen, or
+//                                                  leaves it (document.exitFullscreen() or the
+//                                                  user's Esc, which the host cannot tell apart,
+//                                                  WebView2Feedback #2770): ContainsFullScreenElementChanged,
+//                                                  raised for a change only; a navigation or reload
+//                                                  of the page leaves it too
+//   type <view>                                    the user types a letter (SendInput): it reaches
+//                                                  the page only where the focus is in the
+//                                                  browser's window (browser_window.hpp)
 #pragma once
 #include <string>
 #include <vector>
@@ -49,6 +58,9 @@ std::vector<Object*> liveWebViews();  // of controllers not closed, oldest first
 // The page a new window shows once the program handed it over.
 void showInNewWindow(Object* webView, const std::wstring& address);
 int scriptsInFlight(const Object* webView);
+// Sets whether an element of the page is full screen, raising
+// ContainsFullScreenElementChanged if that changed.
+void changeFullScreen(Object* webView, bool fullScreen);
 void postPageCall(Object* webView, const std::string& line);
 HWND parentWindow(const Object* webView);
 // Every browser of the environment is gone; the profile folder may still be
