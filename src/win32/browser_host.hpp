@@ -59,8 +59,10 @@ class BrowserHost {
   void setVisible(bool visible);
   bool moveFocus();
   void parentMoved();
+  // Whether an element of the page is full screen now.
+  bool containsFullScreenElement() const;
 
-  // Page messages, new-window requests and process failures; window.close()
+  // Page messages, new-window requests, process failures and full screen; window.close()
   // closes the window only when the page may close a window of this role.
   // False when the bridge's messages cannot be had.
   bool listen(WindowRole role);

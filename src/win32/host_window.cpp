@@ -89,6 +89,7 @@ void HostWindow::takeFocus() {
 
 void HostWindow::fitBrowser() {
   if (!window_) return;
+  fullScreen_.set(window_, false);  // a browser made anew has no full-screen page
   host_.fitTo(window_);
   if (minimised_) host_.setVisible(false);
   // The window was activated before the browser existed to take the focus.
@@ -127,7 +128,12 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DPICHANGED: {
       // On a monitor of another scale the browser rescales its content by
       // itself; the frame takes the rectangle Windows suggests for the new
-      // scale, and the browser is fitted to it on WM_SIZE.
+      // scale, and the browser is fitted to it on WM_SIZE. A full-screen
+      // window covers its monitor instead.
+      if (fullScreen_.on()) {
+        fullScreen_.cover(window);
+        return 0;
+      }
       const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -173,6 +179,9 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case kHangAnswered:
       hangAnswered(static_cast<HangAnswer>(wParam));
+      return 0;
+    case kFullScreenChanged:
+      fullScreen_.set(window, host_.containsFullScreenElement());
       return 0;
     case WM_DESTROY:
       question_.hide();

@@ -9,6 +9,7 @@
 #include "core/hang.hpp"
 #include "core/shell.hpp"
 #include "win32/browser_host.hpp"
+#include "win32/full_screen.hpp"
 #include "win32/hang_question.hpp"
 
 namespace korvalinde::win32 {
@@ -81,6 +82,7 @@ class HostWindow {
   bool minimised_ = false;
   HangWatch hang_;
   HangQuestion question_;
+  FullScreen fullScreen_;
 };
 
 }  // namespace korvalinde::win32

@@ -25,6 +25,8 @@ constexpr UINT kBrowserFailed = WM_APP + 3;
 constexpr UINT kPageAgreedToClose = WM_APP + 4;
 // The user answered the window's hang question. wParam: the HangAnswer.
 constexpr UINT kHangAnswered = WM_APP + 5;
+// An element of the window's page went full screen or left it. No parameters.
+constexpr UINT kFullScreenChanged = WM_APP + 6;
 
 // ---- the window owner's (HostWindowOwner::ownerMessage), from here to
 // kLastOwnerMessage, the end of WM_APP's range ----
@@ -71,9 +73,10 @@ constexpr bool allWithin(std::initializer_list<UINT> numbers, UINT first, UINT l
 }  // namespace messages
 
 static_assert(messages::allDifferent<UINT>({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose,
-                                            kHangAnswered, kForgetClosedPopups, kOpenExternally, kRecoverBrowser,
-                                            kAskNextToClose}));
-static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered},
+                                            kHangAnswered, kFullScreenChanged, kForgetClosedPopups, kOpenExternally,
+                                            kRecoverBrowser, kAskNextToClose}));
+static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered,
+                                   kFullScreenChanged},
                                   WM_APP, kOwnerMessages - 1));
 static_assert(messages::allWithin({kForgetClosedPopups, kOpenExternally, kRecoverBrowser, kAskNextToClose},
                                   kOwnerMessages, kLastOwnerMessage));

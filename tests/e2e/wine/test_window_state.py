@@ -1,0 +1,130 @@
+"""Korvalinde.exe under Wine, with the fake WebView2 runtime, in the states its
+windows pass through: a page's element full screen and back, minimised and
+restored with the keyboard still reaching the page, and light or dark as the
+desktop's app mode says. Each case names the documented behaviour it relies
+on (webview2-behaviour.md)."""
+
+import os
+import subprocess
+import unittest
+from pathlib import Path
+
+from wine_harness import APP_ADDRESS, WORK, WineTestCase, waitFor, winPath
+
+WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
+WS_CAPTION, WS_THICKFRAME = 0x00C00000, 0x00040000
+
+
+def named(log, call, view=None):
+    return [e for e in log if e["call"] == call and (view is None or e.get("view") == view)]
+
+
+def shellDesktop(prefix):
+    """A Wine desktop with a task bar, so that its work area is not the whole monitor."""
+    prefix.addKey("user", r"Software\Wine\Explorer", {"Desktop": "shell"})
+    prefix.addKey("user", r"Software\Wine\Explorer\Desktops", {"shell": "1024x768"})
+
+
+class WindowState(WineTestCase):
+
+    def begin(self, name, prepare=None, **knobs):
+        events = WORK / "runs" / f"{type(self).__name__}.{name}" / "events.txt"  # the run's folder, made anew
+
+        def prepared(prefix):
+            prefix.registerRuntime()
+            if prepare:
+                prepare(prefix)
+        run = self.start(name, prepare=prepared, extraEnv=dict(knobs, KORVALINDE_FAKE_WEBVIEW2_EVENTS=winPath(events)))
+        run.events = events
+        run.waitForFake(lambda e: e["call"] == "Navigate", what="the first navigation")
+        run.waitForRelay("CreateWindowExW", returned=True)
+        return run
+
+    def raiseNow(self, run, line):
+        """Raises `line` and waits until the fake read it."""
+        def raised():
+            return len([e for e in run.fake() if e["call"] == "raise" and e["line"] == line])
+        before = raised()
+        with open(run.events, "a") as events:
+            events.write(line + "\n")
+        waitFor(lambda: raised() > before, 30, f"'{line}' raised")
+
+    def probe(self, run, command, window=0):
+        result = subprocess.run(["wine", str(WINDOW_PROBE), command, f"{window:x}"],
+                                env=dict(run.env, WINEDEBUG="-all"), capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, f"window_probe {command}: {result.stderr}")
+        return result.stdout
+
+    def state(self, run, window):
+        values = [int(v) for v in self.probe(run, "state", window).split()]
+        return {"rect": values[0:4], "framed": values[4] & (WS_CAPTION | WS_THICKFRAME) != 0,
+                "maximised": bool(values[5]), "monitor": values[6:10], "work": values[10:14]}
+
+    def windows(self, run):
+        return [c.retval for c in run.calls("CreateWindowExW") if c.string(1) == "KorvalindeWindow"]
+
+    def assertCleanEnd(self, run):
+        self.probe(run, "close", self.windows(run)[0])
+        self.assertEqual(run.wait(), 0, run.programLines())
+        log = run.fake()
+        for bad in ("unexpected", "overRelease", "raiseFailed", "leak"):
+            self.assertEqual(named(log, bad), [], bad)
+        return log
+
+    # ---- full screen ------------------------------------------------------------
+
+    def test_a_page_in_full_screen_covers_its_monitor_and_gives_the_window_back(self):
+        # The runtime raises ContainsFullScreenElementChanged both ways and
+        # fills only the browser's bounds; covering the monitor, and the old
+        # place afterwards, is the host's (webview2-behaviour "Full screen").
+        # The page leaves by exitFullscreen or Esc (one event, F2770), or by
+        # losing its element: a reload after a crash of the page's renderer.
+        run = self.begin("full_screen", prepare=shellDesktop)
+        self.raiseNow(run, f"newWindow 1 {APP_ADDRESS}/player 500 400")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        main, popup = self.windows(run)
+        normal = self.state(run, main)
+        self.probe(run, "maximize", main)
+        waitFor(lambda: self.state(run, main)["maximised"], 30, "the main window maximised")
+        # (browser, its window, how the page leaves)
+        cases = [(1, main, "fullScreen 1 off"), (2, popup, "fullScreen 2 off"), (2, popup, "processFailed 2 1")]
+        for view, window, leave in cases:
+            with self.subTest(view=view, leave=leave):
+                before = self.state(run, window)
+                self.assertTrue(before["framed"])
+                self.assertNotEqual(before["work"], before["monitor"], "no task bar to cover")
+                self.raiseNow(run, f"fullScreen {view} on")
+                waitFor(lambda: self.state(run, window)["rect"] == before["monitor"], 30, "the monitor covered")
+                during = self.state(run, window)
+                self.assertFalse(during["framed"], "a frame around a full-screen page")
+                width, height = before["monitor"][2] - before["monitor"][0], before["monitor"][3] - before["monitor"][1]
+                waitFor(lambda: named(run.fake(), "put_Bounds", view)[-1]["rect"] == [0, 0, width, height], 30,
+                        "the browser filling the monitor")
+                self.raiseNow(run, leave)
+                waitFor(lambda: self.state(run, window) == before, 30, f"the window back as it was, after '{leave}'")
+        # The main window stayed maximised, with its size before that kept for a restore.
+        self.probe(run, "restore", main)
+        waitFor(lambda: self.state(run, main) == normal, 30, "the main window restored to its size")
+        log = self.assertCleanEnd(run)
+        for view in (1, 2):  # each browser fills its window's client area again
+            last = named(log, "put_Bounds", view)[-1]
+            self.assertEqual(last["rect"], last["client"])
+
+    def test_a_full_screen_page_stays_full_screen_on_a_monitor_of_another_scale(self):
+        # WM_DPICHANGED suggests a rectangle for the new scale
+        # (learn.microsoft.com, WM_DPICHANGED); a full-screen window keeps
+        # covering its monitor instead, and comes back to its place after.
+        run = self.begin("full_screen_dpi")
+        [main] = self.windows(run)
+        before = self.state(run, main)
+        self.raiseNow(run, "fullScreen 1 on")
+        waitFor(lambda: self.state(run, main)["rect"] == before["monitor"], 30, "the monitor covered")
+        self.raiseNow(run, "dpiChanged 1 144 10 20 910 720")
+        self.assertEqual(self.state(run, main)["rect"], before["monitor"])
+        self.raiseNow(run, "fullScreen 1 off")
+        waitFor(lambda: self.state(run, main) == before, 30, "the window back as it was")
+        self.assertCleanEnd(run)
+
+
+if __name__ == "__main__":
+    unittest.main()
