@@ -83,8 +83,11 @@ void HostWindow::fitPageArea(const PageArea& area) {
   SetWindowPos(window_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The browser's window is a child of this one and hears nothing of its
+// activation, restore or focus: the focus is handed on to it whenever this
+// window has it, and never while the window is minimised.
 void HostWindow::takeFocus() {
-  if (keepFocus_ && window_ && GetFocus() == window_) host_.moveFocus();
+  if (keepFocus_ && window_ && GetFocus() == window_ && !IsIconic(window_)) host_.moveFocus();
 }
 
 void HostWindow::fitBrowser() {
@@ -118,6 +121,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (minimised_) {
         minimised_ = false;
         host_.setVisible(true);
+        takeFocus();  // the window kept the focus while minimised
       }
       host_.fitTo(window);
       break;
@@ -145,9 +149,10 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       // The click that brings the window forward comes before its raw input is watched.
       if (LOWORD(wParam) == WA_CLICKACTIVE) host_.userInput();
       host_.retryNow();  // the user is back: a good moment to try the application again
-      // The default handling would put the focus on the frame window instead.
-      if (keepFocus_ && host_.moveFocus()) return 0;
-      break;
+      break;             // the default handling gives this window the focus, unless it is minimised
+    case WM_SETFOCUS:
+      takeFocus();
+      return 0;
     case WM_ACTIVATEAPP:
       if (!wParam) stopWatchingUserInput();
       break;

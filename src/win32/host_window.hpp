@@ -54,7 +54,8 @@ class HostWindow {
   HWND handle() const { return window_; }
   BrowserHost& host() { return host_; }
 
-  // Moves the keyboard focus into the browser if the window has it.
+  // Moves the keyboard focus into the browser if the window has it and is
+  // not minimised.
   void takeFocus();
   // Bounds, visibility and focus for a browser that has just been created.
   void fitBrowser();

@@ -126,5 +126,38 @@ class WindowState(WineTestCase):
         self.assertCleanEnd(run)
 
 
+    # ---- focus -----------------------------------------------------------------------
+
+    def typed(self, run, view=1):
+        """The user types a letter: True when it reached the page."""
+        def keys():
+            return len([e for e in named(run.fake(), "pageKey", view) if e["key"] == ord("K")])
+        before = keys()
+        self.raiseNow(run, f"type {view}")
+        try:
+            waitFor(lambda: keys() > before, 5, "the key in the page")
+        except AssertionError:
+            return False
+        return True
+
+    def test_keys_reach_the_page_when_the_window_comes_back(self):
+        # The browser "does not get window messages when the top window is
+        # minimized or restored"; the focus goes into it when the host window
+        # gets the focus, not while it is minimised (webview2-behaviour "Focus").
+        run = self.begin("focus")
+        [main] = self.windows(run)
+        run.waitForFake(lambda e: e["call"] == "browserFocus" and e["value"] == 1, what="the focus in the page")
+        self.assertTrue(self.typed(run), "a key typed at start")
+        self.probe(run, "minimize", main)
+        run.waitForFake(lambda e: e["call"] == "put_IsVisible" and e["value"] == 0, what="the browser hidden")
+        # Away and back with Alt+Tab: the window is activated while still minimised.
+        self.probe(run, "activate", main)
+        self.probe(run, "restore", main)
+        run.waitForFake(lambda e: e["call"] == "put_IsVisible" and e["value"] == 1, what="the browser shown")
+        self.assertTrue(self.typed(run), "a key typed after the restore went elsewhere")
+        log = self.assertCleanEnd(run)
+        self.assertEqual([e for e in named(log, "MoveFocus") if e["minimised"]], [], "focus moved while minimised")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -12,6 +12,8 @@
 //                                       monitor and of that monitor's work area
 //   window_probe brush <window>         prints the colour of the window class's background
 //                                       brush as RRGGBB; 7: not one this probe can read
+//   window_probe activate <window>      activates another window of its own, then the program's
+//                                       window, as Alt+Tab away and back does (also to a minimised one)
 //   window_probe themechange 0          tells every top-level window that the desktop's colours
 //                                       changed, as Windows does when the user switches the app mode
 //                                       (WM_SETTINGCHANGE "ImmersiveColorSet")
@@ -84,6 +86,27 @@ int printBrush(HWND window) {
   return std::fflush(stdout) == 0 ? 0 : 6;
 }
 
+// Pumps this thread's messages for a while, so that activation settles.
+void settle() {
+  for (int round = 0; round < 20; ++round) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(25);
+  }
+}
+
+int activate(HWND window) {
+  const HWND other =
+      CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  if (!other) return 5;
+  SetForegroundWindow(other);
+  settle();
+  const bool back = SetForegroundWindow(window);
+  settle();
+  DestroyWindow(other);
+  return back ? 0 : 4;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
@@ -118,6 +141,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
     }
     return PostMessageW(search.dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0) ? 0 : 4;
   }
+  if (std::wcscmp(action, L"activate") == 0) return activate(window);
   if (std::wcscmp(action, L"state") == 0) return printState(window);
   if (std::wcscmp(action, L"brush") == 0) return printBrush(window);
   const bool minimise = std::wcscmp(action, L"minimize") == 0;
