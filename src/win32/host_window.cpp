@@ -4,6 +4,7 @@
 
 #include "core/placement.hpp"
 #include "core/text.hpp"
+#include "win32/appearance.hpp"
 #include "win32/com.hpp"
 #include "win32/messages.hpp"
 #include "win32/user_input.hpp"
@@ -66,6 +67,7 @@ HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowO
   window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y,
                             place.width, place.height, nullptr, nullptr, instance, this);
   if (!window_) return;
+  followAppMode(window_);
   if (pageArea) fitPageArea(*pageArea);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
@@ -153,6 +155,9 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SETFOCUS:
       takeFocus();
       return 0;
+    case WM_SETTINGCHANGE:
+      settingChanged(window, lParam);
+      break;
     case WM_ACTIVATEAPP:
       if (!wParam) stopWatchingUserInput();
       break;

@@ -4,7 +4,9 @@ restored with the keyboard still reaching the page, and light or dark as the
 desktop's app mode says. Each case names the documented behaviour it relies
 on (webview2-behaviour.md)."""
 
+import json
 import os
+import shutil
 import subprocess
 import unittest
 from pathlib import Path
@@ -12,7 +14,10 @@ from pathlib import Path
 from wine_harness import APP_ADDRESS, WORK, WineTestCase, waitFor, winPath
 
 WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
+RECORDING_DWMAPI = Path(os.environ.get("KORVALINDE_RECORDING_DWMAPI", ""))
 WS_CAPTION, WS_THICKFRAME = 0x00C00000, 0x00040000
+PERSONALIZE = r"Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+DARK_FRAME, DARK_FRAME_BEFORE_20H1 = 20, 19  # DWMWA_USE_IMMERSIVE_DARK_MODE
 
 
 def named(log, call, view=None):
@@ -59,6 +64,16 @@ class WindowState(WineTestCase):
         values = [int(v) for v in self.probe(run, "state", window).split()]
         return {"rect": values[0:4], "framed": values[4] & (WS_CAPTION | WS_THICKFRAME) != 0,
                 "maximised": bool(values[5]), "monitor": values[6:10], "work": values[10:14]}
+
+    def colour(self, run, window):
+        """The colour on screen in the middle of the window, as RRGGBB (the
+        fake browser draws nothing: what shows is the window's background)."""
+        left, top, right, bottom = self.state(run, window)["rect"]
+        shot = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{(left + right) // 2}+{(top + bottom) // 2}",
+                               "txt:-"], env=dict(os.environ, DISPLAY=self.x.display), capture_output=True, text=True,
+                              check=True, timeout=60).stdout
+        channels = shot.splitlines()[1].split("(")[1].split(")")[0].split(",")[:3]
+        return "".join(f"{int(c) * 255 // 65535:02X}" for c in channels)
 
     def windows(self, run):
         return [c.retval for c in run.calls("CreateWindowExW") if c.string(1) == "KorvalindeWindow"]
@@ -157,6 +172,58 @@ class WindowState(WineTestCase):
         self.assertTrue(self.typed(run), "a key typed after the restore went elsewhere")
         log = self.assertCleanEnd(run)
         self.assertEqual([e for e in named(log, "MoveFocus") if e["minimised"]], [], "focus moved while minimised")
+
+
+    # ---- light and dark --------------------------------------------------------------
+
+    def appMode(self, name, light, refuse=None):
+        """A run on a desktop in the light (1) or dark (0) app mode, with a
+        dwmapi.dll that records the window attributes the program sets."""
+        dwmLog = WORK / "runs" / f"{type(self).__name__}.{name}" / "dwm.jsonl"
+
+        def prepare(prefix):
+            installed = prefix.path / "drive_c" / "windows" / "system32" / "dwmapi.dll"
+            installed.unlink()  # a link to the shared prefix's file
+            shutil.copy2(RECORDING_DWMAPI, installed)
+            prefix.addKey("user", r"Software\Wine\AppDefaults\Korvalinde.exe\DllOverrides", {"dwmapi": "native"})
+            prefix.addKey("user", PERSONALIZE, {"AppsUseLightTheme": light})
+        knobs = {"KORVALINDE_DWM_LOG": winPath(dwmLog)}
+        if refuse:
+            knobs["KORVALINDE_DWM_REFUSE"] = str(refuse)
+        run = self.begin(name, prepare=prepare, **knobs)
+        run.frames = lambda window: [(e["attribute"], e["value"]) for e in map(json.loads, dwmLog.read_text().splitlines())
+                                     if int(e["window"], 16) == window] if dwmLog.exists() else []
+        return run
+
+    def test_the_windows_follow_the_desktops_app_mode(self):
+        # A Win32 title bar stays light unless its window asks for a dark one
+        # (DWMWA_USE_IMMERSIVE_DARK_MODE), and the host asks again when the
+        # user switches (webview2-behaviour "Dark mode"); the background under
+        # the page is the window class's brush.
+        run = self.appMode("app_mode", light=0)
+        [main] = self.windows(run)
+        self.assertEqual(run.frames(main), [(DARK_FRAME, 1)])
+        self.assertEqual(self.colour(run, main), "000000", "a light background under the page")
+        self.raiseNow(run, f"newWindow 1 {APP_ADDRESS}/report")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        [_, popup] = self.windows(run)
+        self.assertEqual(run.frames(popup), [(DARK_FRAME, 1)])
+
+        # The user switches to light while the program runs.
+        subprocess.run(["wine", "reg", "add", "HKCU\\" + PERSONALIZE, "/v", "AppsUseLightTheme", "/t", "REG_DWORD",
+                        "/d", "1", "/f"], env=dict(run.env, WINEDEBUG="-all"), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        self.probe(run, "themechange")
+        for window in (main, popup):
+            waitFor(lambda: run.frames(window)[-1] == (DARK_FRAME, 0), 30, "a light title bar")
+        waitFor(lambda: self.colour(run, main) == "FFFFFF", 30, "a light background")
+        self.assertCleanEnd(run)
+
+    def test_a_windows_10_before_20h1_gets_its_own_attribute_number(self):
+        run = self.appMode("before_20h1", light=0, refuse=DARK_FRAME)
+        [main] = self.windows(run)
+        self.assertEqual(run.frames(main), [(DARK_FRAME, 1), (DARK_FRAME_BEFORE_20H1, 1)])
+        self.assertCleanEnd(run)
 
 
 if __name__ == "__main__":

@@ -10,8 +10,6 @@
 //   window_probe state <window>         prints the window's rectangle (left top right bottom), its
 //                                       style, whether it is maximised, and the rectangles of its
 //                                       monitor and of that monitor's work area
-//   window_probe brush <window>         prints the colour of the window class's background
-//                                       brush as RRGGBB; 7: not one this probe can read
 //   window_probe activate <window>      activates another window of its own, then the program's
 //                                       window, as Alt+Tab away and back does (also to a minimised one)
 //   window_probe themechange 0          tells every top-level window that the desktop's colours
@@ -65,24 +63,6 @@ int printState(HWND window) {
   printRect(monitor.rcMonitor);
   printRect(monitor.rcWork);
   std::printf("\n");
-  return std::fflush(stdout) == 0 ? 0 : 6;
-}
-
-// A system colour's brush is stored as the colour's index + 1; another is
-// read through GDI, which Wine shares between its processes.
-int printBrush(HWND window) {
-  const auto value = GetClassLongPtrW(window, GCLP_HBRBACKGROUND);
-  COLORREF colour = 0;
-  LOGBRUSH brush{};
-  if (value > 0 && value <= COLOR_MENUBAR + 1) {
-    colour = GetSysColor(static_cast<int>(value - 1));
-  } else if (GetObjectW(reinterpret_cast<HBRUSH>(value), sizeof brush, &brush) == sizeof brush &&
-             brush.lbStyle == BS_SOLID) {
-    colour = brush.lbColor;
-  } else {
-    return 7;
-  }
-  std::printf("%02X%02X%02X\n", GetRValue(colour), GetGValue(colour), GetBValue(colour));
   return std::fflush(stdout) == 0 ? 0 : 6;
 }
 
@@ -143,7 +123,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
   }
   if (std::wcscmp(action, L"activate") == 0) return activate(window);
   if (std::wcscmp(action, L"state") == 0) return printState(window);
-  if (std::wcscmp(action, L"brush") == 0) return printBrush(window);
   const bool minimise = std::wcscmp(action, L"minimize") == 0;
   ShowWindow(window, minimise ? SW_MINIMIZE : std::wcscmp(action, L"maximize") == 0 ? SW_MAXIMIZE : SW_RESTORE);
   return 0;
