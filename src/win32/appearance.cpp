@@ -15,10 +15,10 @@ namespace {
 // still keeps none in the registry. Microsoft's theme guide asks WinRT's
 // UISettings for the same, which would bring the WinRT runtime in for one
 // colour.
-constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-constexpr wchar_t kAppsUseLightTheme[] = L"AppsUseLightTheme";
+constexpr const wchar_t* kPersonalizeKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr const wchar_t* kAppsUseLightTheme = L"AppsUseLightTheme";
 // What WM_SETTINGCHANGE names when the user switched the mode.
-constexpr wchar_t kColourSetChanged[] = L"ImmersiveColorSet";
+constexpr const wchar_t* kColourSetChanged = L"ImmersiveColorSet";
 
 // DWMWA_USE_IMMERSIVE_DARK_MODE; the Windows 10 builds before 20H1 know it
 // only by the number before.
