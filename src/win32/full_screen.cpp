@@ -16,7 +16,7 @@ void FullScreen::cover(HWND window) {
   if (!on_ || !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
   const RECT& area = monitor.rcMonitor;
   SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
-               SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+               SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void FullScreen::set(HWND window, bool on) {
