@@ -93,7 +93,9 @@ class WindowState(WineTestCase):
         # fills only the browser's bounds; covering the monitor, and the old
         # place afterwards, is the host's (webview2-behaviour "Full screen").
         # The page leaves by exitFullscreen or Esc (one event, F2770), or by
-        # losing its element: a reload after a crash of the page's renderer.
+        # losing its element: a reload after a crash of the page's renderer;
+        # after the browser process exited no event can come, and a new
+        # browser (view 3; the popup closes with the old one) has no such page.
         run = self.begin("full_screen", prepare=shellDesktop)
         self.raiseNow(run, f"newWindow 1 {APP_ADDRESS}/player 500 400")
         run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
@@ -102,7 +104,8 @@ class WindowState(WineTestCase):
         self.probe(run, "maximize", main)
         waitFor(lambda: self.state(run, main)["maximised"], 30, "the main window maximised")
         # (browser, its window, how the page leaves)
-        cases = [(1, main, "fullScreen 1 off"), (2, popup, "fullScreen 2 off"), (2, popup, "processFailed 2 1")]
+        cases = [(1, main, "fullScreen 1 off"), (2, popup, "fullScreen 2 off"), (2, popup, "processFailed 2 1"),
+                 (1, main, "processFailed 1 0")]
         for view, window, leave in cases:
             with self.subTest(view=view, leave=leave):
                 before = self.state(run, window)
@@ -121,7 +124,7 @@ class WindowState(WineTestCase):
         self.probe(run, "restore", main)
         waitFor(lambda: self.state(run, main) == normal, 30, "the main window restored to its size")
         log = self.assertCleanEnd(run)
-        for view in (1, 2):  # each browser fills its window's client area again
+        for view in (2, 3):  # the browsers fill their windows' client areas again
             last = named(log, "put_Bounds", view)[-1]
             self.assertEqual(last["rect"], last["client"])
 
