@@ -119,7 +119,10 @@ class WindowState(WineTestCase):
                 waitFor(lambda: named(run.fake(), "put_Bounds", view)[-1]["rect"] == [0, 0, width, height], 30,
                         "the browser filling the monitor")
                 self.raiseNow(run, leave)
-                waitFor(lambda: self.state(run, window) == before, 30, f"the window back as it was, after '{leave}'")
+                try:
+                    waitFor(lambda: self.state(run, window) == before, 30, f"the window back as it was, after '{leave}'")
+                except AssertionError as timedOut:
+                    raise AssertionError(f"{timedOut}: {before} became {self.state(run, window)}")
         # The main window stayed maximised, with its size before that kept for a restore.
         self.probe(run, "restore", main)
         waitFor(lambda: self.state(run, main) == normal, 30, "the main window restored to its size")
