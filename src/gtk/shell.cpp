@@ -17,6 +17,7 @@
 #include "core/late_failure.hpp"
 #include "core/window_set.hpp"
 #include "gtk/accessibility_bridge.hpp"
+#include "gtk/appearance.hpp"
 #include "gtk/browser_keys.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/permissions.hpp"
@@ -307,6 +308,7 @@ class WebKitSession final : public Session, private WebViewWindowOwner, private 
   SourceId recheck_;                                         // the windows' responsiveness, read again
   Downloads downloads_;
   std::optional<SignalConnection> activate_;  // of the application: a later start
+  DesktopAppearance appearance_{g_application_get_dbus_connection(G_APPLICATION(instance_.application()))};
 };
 
 }  // namespace

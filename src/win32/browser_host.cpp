@@ -72,6 +72,12 @@ bool BrowserHost::moveFocus() {
   return controller_ && SUCCEEDED(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
 }
 
+bool BrowserHost::containsFullScreenElement() const {
+  BOOL contains = FALSE;
+  // Unreadable: the window keeps its frame, where the page can still be seen.
+  return webView_ && SUCCEEDED(webView_->get_ContainsFullScreenElement(&contains)) && contains;
+}
+
 void BrowserHost::parentMoved() {
   // Only tells the browser where its popups belong; nothing to do if refused.
   if (controller_) ignoreFailure(controller_->NotifyParentWindowPositionChanged());
@@ -115,6 +121,13 @@ bool BrowserHost::listen() {
         return S_OK;
       });
   ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
+  // Raised both ways; the window reads the state when it gets the notice.
+  const auto fullScreen = makeHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+      [this](ICoreWebView2*, IUnknown*) -> HRESULT {
+        if (IsWindow(window_)) PostMessageW(window_, kFullScreenChanged, 0, 0);
+        return S_OK;
+      });
+  ignoreFailure(webView_->add_ContainsFullScreenElementChanged(fullScreen.Get(), &token));
   watchLeaving();
   return true;
 }

@@ -61,9 +61,11 @@ class BrowserHost {
   void setVisible(bool visible);
   bool moveFocus();
   void parentMoved();
+  // Whether an element of the page is full screen now.
+  bool containsFullScreenElement() const;
 
-  // Page messages, new-window requests, process failures and the page's
-  // window.close() (kPageClosed to the window). False when the bridge's
+  // Page messages, new-window requests, process failures, full screen and
+  // the page's window.close() (kPageClosed to the window). False when the bridge's
   // messages cannot be had.
   bool listen();
   void answerPageMessages();

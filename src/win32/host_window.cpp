@@ -5,6 +5,7 @@
 
 #include "core/placement.hpp"
 #include "core/text.hpp"
+#include "win32/appearance.hpp"
 #include "win32/com.hpp"
 #include "win32/messages.hpp"
 #include "win32/user_input.hpp"
@@ -69,6 +70,7 @@ HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowO
   window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y,
                             place.width, place.height, nullptr, nullptr, instance, this);
   if (!window_) return;
+  followAppMode(window_);
   if (pageArea) fitPageArea(*pageArea);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
@@ -86,8 +88,11 @@ void HostWindow::fitPageArea(const PageArea& area) {
   SetWindowPos(window_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The browser's window is a child of this one and hears nothing of its
+// activation, restore or focus: the focus is handed on to it whenever this
+// window has it, and never while the window is minimised.
 void HostWindow::takeFocus() {
-  if (keepFocus_ && window_ && GetFocus() == window_) host_.moveFocus();
+  if (keepFocus_ && window_ && GetFocus() == window_ && !IsIconic(window_)) host_.moveFocus();
 }
 
 void HostWindow::bringForward() {
@@ -102,6 +107,7 @@ bool HostWindow::isActive() const { return window_ && GetForegroundWindow() == w
 
 void HostWindow::fitBrowser() {
   if (!window_) return;
+  fullScreen_.set(window_, false);  // a browser made anew has no full-screen page
   host_.fitTo(window_);
   if (minimised_) host_.setVisible(false);
   // The window was activated before the browser existed to take the focus.
@@ -130,6 +136,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (minimised_) {
         minimised_ = false;
         host_.setVisible(true);
+        takeFocus();  // the window kept the focus while minimised
       }
       host_.fitTo(window);
       break;
@@ -140,7 +147,12 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DPICHANGED: {
       // On a monitor of another scale the browser rescales its content by
       // itself; the frame takes the rectangle Windows suggests for the new
-      // scale, and the browser is fitted to it on WM_SIZE.
+      // scale, and the browser is fitted to it on WM_SIZE. A full-screen
+      // window covers its monitor instead.
+      if (fullScreen_.on()) {
+        fullScreen_.cover(window);
+        return 0;
+      }
       const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -152,8 +164,12 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       // The click that brings the window forward comes before its raw input is watched.
       if (LOWORD(wParam) == WA_CLICKACTIVE) host_.userInput();
       host_.retryNow();  // the user is back: a good moment to try the application again
-      // The default handling would put the focus on the frame window instead.
-      if (keepFocus_ && host_.moveFocus()) return 0;
+      break;             // the default handling gives this window the focus, unless it is minimised
+    case WM_SETFOCUS:
+      takeFocus();
+      return 0;
+    case WM_SETTINGCHANGE:
+      settingChanged(window, lParam);
       break;
     case WM_ACTIVATEAPP:
       if (!wParam) stopWatchingUserInput();
@@ -189,6 +205,9 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case kHangAnswered:
       hangAnswered(static_cast<HangAnswer>(wParam));
+      return 0;
+    case kFullScreenChanged:
+      fullScreen_.set(window, host_.containsFullScreenElement());
       return 0;
     case WM_DESTROY:
       question_.hide();

@@ -10,6 +10,7 @@
 #include "core/hang.hpp"
 #include "core/shell.hpp"
 #include "win32/browser_host.hpp"
+#include "win32/full_screen.hpp"
 #include "win32/hang_question.hpp"
 
 namespace korvalinde::win32 {
@@ -57,7 +58,8 @@ class HostWindow {
   BrowserHost& host() { return host_; }
   const BrowserHost& host() const { return host_; }
 
-  // Moves the keyboard focus into the browser if the window has it.
+  // Moves the keyboard focus into the browser if the window has it and is
+  // not minimised.
   void takeFocus();
   // Bounds, visibility and focus for a browser that has just been created.
   void fitBrowser();
@@ -92,6 +94,7 @@ class HostWindow {
   bool minimised_ = false;
   HangWatch hang_;
   HangQuestion question_;
+  FullScreen fullScreen_;
 };
 
 }  // namespace korvalinde::win32

@@ -28,6 +28,8 @@ constexpr UINT kHangAnswered = WM_APP + 5;
 // The page called window.close() (WindowCloseRequested); the user's close is
 // WM_CLOSE. No parameters.
 constexpr UINT kPageClosed = WM_APP + 6;
+// An element of the window's page went full screen or left it. No parameters.
+constexpr UINT kFullScreenChanged = WM_APP + 7;
 
 // ---- the session's message-only window's (PostedStep) ----
 
@@ -67,9 +69,9 @@ constexpr bool allWithin(std::initializer_list<UINT> numbers, UINT first, UINT l
 // message-only window hears only its own, apart from the HostWindow's all the
 // same, so that one sent to the wrong window is never taken for another.
 static_assert(messages::allDifferent<UINT>({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose,
-                                            kHangAnswered, kPageClosed, kStepDue}));
+                                            kHangAnswered, kPageClosed, kFullScreenChanged, kStepDue}));
 static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered,
-                                   kPageClosed, kStepDue},
+                                   kPageClosed, kFullScreenChanged, kStepDue},
                                   WM_APP, 0xBFFF));
 static_assert(messages::allDifferent<UINT_PTR>({kRetryTimer, kHangTimer, kRetryPauseTimer}));
 

@@ -116,6 +116,12 @@ struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
+// `args` is a plain IUnknown with nothing to ask of it; the new state is
+// ICoreWebView2::get_ContainsFullScreenElement.
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
 // Interfaces the runtime implements.
 
 struct ICoreWebView2Environment : IUnknown {
@@ -224,16 +230,18 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                            EventRegistrationToken* token) = 0;    // 44
   virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) = 0;  // 45
-  // Slots 46 to 58: never called; placeholders that keep the positions.
+  // Slots 46 to 51: never called; placeholders that keep the positions.
   virtual HRESULT STDMETHODCALLTYPE unused46() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused47() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused48() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused49() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused50() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused51() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused52() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused53() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused54() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) = 0;   // 52
+  virtual HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken token) = 0;  // 53
+  virtual HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* containsFullScreenElement) = 0;         // 54
+  // Slots 55 to 58: never called; placeholders that keep the positions.
   virtual HRESULT STDMETHODCALLTYPE unused55() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused56() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused57() = 0;
@@ -331,6 +339,8 @@ __CRT_UUID_DECL(ICoreWebView2NewWindowRequestedEventHandler, 0xd4c185fe, 0xc81c,
                 0xab, 0x56, 0x51)
 __CRT_UUID_DECL(ICoreWebView2WindowCloseRequestedEventHandler, 0x5c19e9e0, 0x092f, 0x486b, 0xaf, 0xfa, 0xca, 0x82, 0x31,
                 0x91, 0x30, 0x39)
+__CRT_UUID_DECL(ICoreWebView2ContainsFullScreenElementChangedEventHandler, 0xe45d98b1, 0xafef, 0x45be, 0x8b, 0xaf, 0x6c,
+                0x77, 0x28, 0x86, 0x7f, 0x73)
 __CRT_UUID_DECL(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b,
                 0xc7, 0xf1)
 __CRT_UUID_DECL(ICoreWebView2NavigationStartingEventHandler, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8, 0x88, 0x1f,

@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser_window.hpp"
 #include "call_log.hpp"
 #include "com_object.hpp"
 #include "navigation.hpp"
@@ -102,6 +103,7 @@ struct WebView {
   bool navigated = false;
   int scriptsInFlight = 0;  // added, completion not yet called
   unsigned nextCallId = 1;  // of the page's bridge calls
+  BOOL fullScreen = FALSE;  // an element of the page is full screen
 };
 
 struct Controller {
@@ -112,6 +114,7 @@ struct Controller {
   double zoom = 1.0;
   bool closed = false;
   WebView* webView = nullptr;
+  HWND browser = nullptr;  // the browser's own window (browser_window.hpp)
 };
 
 struct MessageArgs {
@@ -436,6 +439,14 @@ HRESULT STDMETHODCALLTYPE plainCall(WebView* self) {
 HRESULT STDMETHODCALLTYPE reload(WebView* self) {
   objectEntry("Reload", &self->base).write();
   pageReloaded(&self->base);
+  later([self] { changeFullScreen(&self->base, false); });  // the element goes with its page
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE getContainsFullScreenElement(WebView* self, BOOL* value) {
+  objectEntry("get_ContainsFullScreenElement", &self->base).number("value", self->fullScreen).write();
+  if (value == nullptr) return E_POINTER;
+  *value = self->fullScreen;
   return S_OK;
 }
 
@@ -479,10 +490,10 @@ WebView* newWebView() {
     setEvent<44>(t);                 // NewWindowRequested
     setEvent<46>(t);                 // DocumentTitleChanged
     setSlot(t, 48, &getDocumentTitle);
-    setEvent<52>(t);                // ContainsFullScreenElementChanged
-    setSlot(t, 54, &getFalse<54>);  // get_ContainsFullScreenElement
-    setEvent<55>(t);                // WebResourceRequested
-    setEvent<59>(t);                // WindowCloseRequested
+    setEvent<52>(t);  // ContainsFullScreenElementChanged
+    setSlot(t, 54, &getContainsFullScreenElement);
+    setEvent<55>(t);  // WebResourceRequested
+    setEvent<59>(t);  // WindowCloseRequested
     // Left unexpected on purpose: CapturePreview, the DevTools protocol,
     // host objects, resource filters and OpenDevToolsWindow.
     return t;
@@ -508,6 +519,7 @@ HRESULT STDMETHODCALLTYPE getIsVisible(Controller* self, BOOL* visible) {
 HRESULT STDMETHODCALLTYPE putIsVisible(Controller* self, BOOL visible) {
   objectEntry("put_IsVisible", &self->base).number("value", visible).write();
   self->visible = visible;
+  if (self->browser) ShowWindow(self->browser, visible ? SW_SHOWNA : SW_HIDE);
   return S_OK;
 }
 
@@ -525,6 +537,10 @@ HRESULT STDMETHODCALLTYPE putBounds(Controller* self, const RECT* bounds) {
       .field("client", jsonRect(clientRect(self->parent)))
       .write();
   self->bounds = *bounds;
+  if (self->browser) {
+    MoveWindow(self->browser, bounds->left, bounds->top, bounds->right - bounds->left, bounds->bottom - bounds->top,
+               TRUE);
+  }
   return S_OK;
 }
 
@@ -552,8 +568,15 @@ HRESULT STDMETHODCALLTYPE setBoundsAndZoomFactor(Controller* self, const RECT* b
   return S_OK;
 }
 
+// "Focus is set to previously focused element or the default element":
+// into the browser's window either way. Logged with whether the program's
+// window was minimised then.
 HRESULT STDMETHODCALLTYPE moveFocus(Controller* self, int reason) {
-  objectEntry("MoveFocus", &self->base).number("reason", reason).write();
+  objectEntry("MoveFocus", &self->base)
+      .number("reason", reason)
+      .number("minimised", IsIconic(GetAncestor(self->parent, GA_ROOT)))
+      .write();
+  if (self->browser) SetFocus(self->browser);
   return S_OK;
 }
 
@@ -579,6 +602,8 @@ HRESULT STDMETHODCALLTYPE closeController(Controller* self) {
   objectEntry("Close", &self->base).write();
   if (self->closed) return S_OK;
   self->closed = true;
+  if (IsWindow(self->browser)) DestroyWindow(self->browser);
+  self->browser = nullptr;
   // As the runtime does: closing lets go of every handler the program gave it.
   releaseHandlers(&self->base);
   if (self->webView) releaseHandlers(&self->webView->base);
@@ -625,6 +650,7 @@ Controller* newController(HWND parent) {
   controller->parent = parent;
   controllers().push_back(controller);
   controller->base.view = static_cast<int>(controllers().size());
+  controller->browser = newBrowserWindow(parent, controller->base.view);
   return controller;
 }
 
@@ -824,6 +850,17 @@ void showNavigated(Object* webView, const std::wstring& address) {
 }
 
 int scriptsInFlight(const Object* webView) { return reinterpret_cast<const WebView*>(webView)->scriptsInFlight; }
+
+void changeFullScreen(Object* webView, bool fullScreen) {
+  auto* self = reinterpret_cast<WebView*>(webView);
+  if ((self->fullScreen != FALSE) == fullScreen) return;  // raised only for a change
+  self->fullScreen = fullScreen ? TRUE : FALSE;
+  const auto registered = webView->handlers["ContainsFullScreenElementChanged"];  // a copy
+  for (const auto& [token, handler] : registered) {
+    objectEntry("invoke", webView).text("handler", "ContainsFullScreenElementChanged").write();
+    ProgramObject{handler}.invoke(static_cast<void*>(webView), static_cast<void*>(nullptr));
+  }
+}
 
 HWND parentWindow(const Object* webView) {
   for (const Controller* controller : controllers()) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "call_log.hpp"
+#include "raised_events.hpp"
 #include "slot_names.hpp"
 #include "task_queue.hpp"
 
@@ -196,6 +197,8 @@ void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html, BOO
     raise(webView, "NavigationStarting", &starting->base);
     const bool cancelled = starting->cancel;
     release(&starting->base);
+    // The page's full-screen element goes with the page.
+    if (!cancelled) changeFullScreen(webView, false);
 
     auto* completed = newCompletedArgs();
     completed->id = id;

@@ -306,12 +306,12 @@ void sendDpiChanged(Object* webView, std::istringstream& words) {
   SendMessageW(parentWindow(webView), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
-// Shift down and up, as the user's keyboard would send them.
-void pressKey() {
+// A key down and up, as the user's keyboard would send them.
+void pressKey(WORD virtualKey = VK_SHIFT) {
   INPUT keys[2]{};
   for (INPUT& key : keys) {
     key.type = INPUT_KEYBOARD;
-    key.ki.wVk = VK_SHIFT;
+    key.ki.wVk = virtualKey;
   }
   keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
   const UINT sent = SendInput(2, keys, sizeof keys[0]);
@@ -363,6 +363,12 @@ void raiseLine(const std::string& line) {
     hang(webView);
   } else if (event == "answers") {
     answerAgain(webView);
+  } else if (event == "fullScreen") {
+    std::string state;
+    words >> state;
+    changeFullScreen(webView, state == "on");
+  } else if (event == "type") {
+    pressKey('K');
   } else if (event == "call" || event == "pressAndCall") {
     std::string call;
     std::getline(words >> std::ws, call);

@@ -43,6 +43,15 @@
 //                                                  raises is not documented), "dropSettled" in the log
 //                                                  saying whether it was shown. IsUserInitiated FALSE
 //                                                  with "unasked" (no source says which a drop is)
+//   fullScreen <view> on|off                       an element of the page goes full screen, or
+//                                                  leaves it (document.exitFullscreen() or the
+//                                                  user's Esc, which the host cannot tell apart,
+//                                                  WebView2Feedback #2770): ContainsFullScreenElementChanged,
+//                                                  raised for a change only; a navigation or reload
+//                                                  of the page leaves it too
+//   type <view>                                    the user types a letter (SendInput): it reaches
+//                                                  the page only where the focus is in the
+//                                                  browser's window (browser_window.hpp)
 #pragma once
 #include <string>
 #include <vector>
@@ -61,6 +70,9 @@ void showInNewWindow(Object* webView, const std::wstring& address);
 // The page a browser shows after a navigation the runtime made itself.
 void showNavigated(Object* webView, const std::wstring& address);
 int scriptsInFlight(const Object* webView);
+// Sets whether an element of the page is full screen, raising
+// ContainsFullScreenElementChanged if that changed.
+void changeFullScreen(Object* webView, bool fullScreen);
 void postPageCall(Object* webView, const std::string& line);
 HWND parentWindow(const Object* webView);
 // Every browser of the environment is gone; the profile folder may still be

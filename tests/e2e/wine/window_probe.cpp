@@ -1,12 +1,20 @@
 // Does to one of the program's windows, named by its handle in hexadecimal,
-// what the taskbar or the user would: minimise, restore or close it; or
-// reads the question a window put up (the dialog it owns) and presses one
-// of its buttons. Xvfb has no window manager, and keys go to whichever
-// window Wine last focused.
-//   window_probe close|minimize|restore <window>
+// what the taskbar or the user would: minimise, maximise, restore or close
+// it; or reads the question a window put up (the dialog it owns) and presses
+// one of its buttons. Xvfb has no window manager, and keys go to whichever
+// window Wine last focused. Coordinates are the screen's pixels.
+//   window_probe close|minimize|maximize|restore <window>
 //   window_probe question <window>      prints the dialog's texts, one a line; 5: none
 //   window_probe press <window> <id>    the dialog's button with that control id
 //   window_probe workarea 0             prints the desktop's work area: left top right bottom
+//   window_probe state <window>         prints the window's rectangle (left top right bottom), its
+//                                       style, whether it is maximised, and the rectangles of its
+//                                       monitor and of that monitor's work area
+//   window_probe activate <window>      activates another window of its own, then the program's
+//                                       window, as Alt+Tab away and back does (also to a minimised one)
+//   window_probe themechange 0          tells every top-level window that the desktop's colours
+//                                       changed, as Windows does when the user switches the app mode
+//                                       (WM_SETTINGCHANGE "ImmersiveColorSet")
 #include <windows.h>
 
 #include <cstdio>
@@ -40,6 +48,45 @@ BOOL CALLBACK printText(HWND child, LPARAM) {
   return TRUE;
 }
 
+void printRect(const RECT& rect) { std::printf("%ld %ld %ld %ld ", rect.left, rect.top, rect.right, rect.bottom); }
+
+int printState(HWND window) {
+  RECT rect{};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetWindowRect(window, &rect) ||
+      !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    return 5;
+  }
+  printRect(rect);
+  std::printf("%lu %d ", static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)), IsZoomed(window) ? 1 : 0);
+  printRect(monitor.rcMonitor);
+  printRect(monitor.rcWork);
+  std::printf("\n");
+  return std::fflush(stdout) == 0 ? 0 : 6;
+}
+
+// Pumps this thread's messages for a while, so that activation settles.
+void settle() {
+  for (int round = 0; round < 20; ++round) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(25);
+  }
+}
+
+int activate(HWND window) {
+  const HWND other =
+      CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  if (!other) return 5;
+  SetForegroundWindow(other);
+  settle();
+  const bool back = SetForegroundWindow(window);
+  settle();
+  DestroyWindow(other);
+  return back ? 0 : 4;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
@@ -47,6 +94,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
   unsigned long long handle = 0;
   unsigned id = 0;
   if (std::swscanf(command, L"%15ls %llx %u", action, &handle, &id) < 2) return 2;
+  // The program's own pixels, whatever the scale.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  if (std::wcscmp(action, L"themechange") == 0) {
+    return SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"),
+                               SMTO_ABORTIFHUNG, 10000, nullptr)
+               ? 0
+               : 4;
+  }
   if (std::wcscmp(action, L"workarea") == 0) {
     RECT area{};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return 5;
@@ -66,6 +121,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
     }
     return PostMessageW(search.dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0) ? 0 : 4;
   }
-  ShowWindow(window, std::wcscmp(action, L"minimize") == 0 ? SW_MINIMIZE : SW_RESTORE);
+  if (std::wcscmp(action, L"activate") == 0) return activate(window);
+  if (std::wcscmp(action, L"state") == 0) return printState(window);
+  const bool minimise = std::wcscmp(action, L"minimize") == 0;
+  ShowWindow(window, minimise ? SW_MINIMIZE : std::wcscmp(action, L"maximize") == 0 ? SW_MAXIMIZE : SW_RESTORE);
   return 0;
 }
