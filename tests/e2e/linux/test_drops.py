@@ -33,8 +33,16 @@ class DropsRun(unittest.TestCase):
 
     def page_windows(self):
         """The program's windows that show a page (GTK's drag and drop keeps
-        a window of 1 by 1 pixel off screen)."""
-        return {w for w in self.program.windows() if self.program.geometry(w)[2] > 1}
+        a window of 1 by 1 pixel off screen). A window going away as it is
+        looked at is no longer one of them."""
+        shown = set()
+        for window in self.program.windows():
+            try:
+                if self.program.geometry(window)[2] > 1:
+                    shown.add(window)
+            except KeyError:  # gone between the search and the question
+                pass
+        return shown
 
     def drag(self, address, window, rect):
         """Drags `address` from the other program's window at the top left of
