@@ -30,8 +30,17 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for size-optim
 # win32 thread model there is no winpthread either).
 # Linked by LLVM's lld, which keeps less than GNU ld (36 KB on this program).
 # Debian's MinGW GCC is built with GNU ld's path fixed in, so -fuse-ld=lld is
-# ignored; a driver file (GCC's -specs option) names lld as the linker instead.
-set(_lld_driver "-specs=${CMAKE_CURRENT_LIST_DIR}/mingw-lld-driver.txt")
+# ignored; a driver file (GCC's -specs option) names lld as the linker instead,
+# run by mingw-lld-link.py on copies of the objects where each function is a
+# COMDAT section, the only kind lld's --gc-sections drops (22 KB).
+find_program(KORVALINDE_PYTHON NAMES python3 REQUIRED)
+set(KORVALINDE_LLD_LINK "${CMAKE_CURRENT_LIST_DIR}/mingw-lld-link.py")
+if("${KORVALINDE_PYTHON} ${KORVALINDE_LLD_LINK}" MATCHES " .* ")
+  message(FATAL_ERROR "GCC's driver file splits its linker command at spaces: "
+                      "build from a path without one (${KORVALINDE_LLD_LINK})")
+endif()
+configure_file("${CMAKE_CURRENT_LIST_DIR}/mingw-lld-driver.txt.in" "${CMAKE_BINARY_DIR}/mingw-lld-driver.txt" @ONLY)
+set(_lld_driver "-specs=${CMAKE_BINARY_DIR}/mingw-lld-driver.txt")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_driver} -Wl,--gc-sections")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ ${_lld_driver}")

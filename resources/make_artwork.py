@@ -2,9 +2,12 @@
 """Draws the Korvalinde mark: a linden leaf whose pale veins form a K.
 
 Run it from anywhere; it rewrites resources/korvalinde-<N>.png for
-N = 256, 64, 48, 32 and 16.  Output is byte-for-byte reproducible
-(standard library only), so `--check` can tell whether the committed
-images still match this script.
+N = 256, 64, 48, 32 and 16.  The pixels are reproducible (standard
+library only), so `--check` can tell whether the committed images still
+match this script.  The image data is packed with zopfli (Debian package
+zopfli, from scripts/install-deps.sh) where it is installed: the same
+zlib stream format, 3% smaller than zlib's best, which Korvalinde.exe
+carries in its icon; without it, with zlib.
 
 The three large sizes are drawn from shapes with 16x vertical and exact
 horizontal coverage, with stroke widths and the midrib snapped to whole
@@ -13,8 +16,11 @@ pixel, because a downscaled leaf turns to mush at 16 pixels.
 """
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,21 +43,55 @@ def mix(a, b, t):
 
 # --- PNG writing ------------------------------------------------------------
 
-def png_bytes(pixels, size):
-    """8-bit RGB, no alpha: every pixel is opaque by construction."""
+def image_rows(pixels, size):
+    """The image data before compression: each row unfiltered (filter type
+    none, the best for this flat art)."""
     rows = bytearray()
     for y in range(size):
         rows.append(0)  # filter: none
         for x in range(size):
             rows.extend(pixels[y * size + x])
+    return bytes(rows)
 
+
+def header_bytes(size):
+    """8-bit RGB, no alpha: every pixel is opaque by construction."""
+    return struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+
+
+def compressed(rows):
+    zopfli = shutil.which("zopfli")
+    if not zopfli:
+        return zlib.compress(rows, 9)
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "rows")
+        with open(path, "wb") as f:
+            f.write(rows)
+        # 100 iterations: within a few bytes of 1000, in a tenth of the time.
+        data = subprocess.run([zopfli, "--zlib", "--i100", "-c", path], check=True, capture_output=True).stdout
+    assert zlib.decompress(data) == rows
+    return data
+
+
+def png_bytes(pixels, size):
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header_bytes(size))
+            + chunk(b"IDAT", compressed(image_rows(pixels, size))) + chunk(b"IEND", b""))
+
+
+def png_image(data):
+    """(IHDR, the image data decompressed, the other chunks' kinds) of a PNG file."""
+    chunks, pos = [], 8
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        chunks.append((data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]))
+        pos += 12 + length
+    idat = b"".join(body for kind, body in chunks if kind == b"IDAT")
+    header = chunks[0][1] if chunks and chunks[0][0] == b"IHDR" else b""
+    return header, zlib.decompress(idat), [kind for kind, _ in chunks if kind not in (b"IHDR", b"IDAT")]
 
 
 # --- Coverage rasteriser ----------------------------------------------------
@@ -338,16 +378,20 @@ def render(size):
 def main(argv):
     check = "--check" in argv
     stale = []
+    if not check and not shutil.which("zopfli"):
+        print("zopfli is not installed: the images are packed with zlib, 3% larger", file=sys.stderr)
     for size in SIZES:
-        data = png_bytes(render(size), size)
+        pixels = render(size)
         path = os.path.join(HERE, f"korvalinde-{size}.png")
         if check:
+            # The same image, however its data was packed.
             with open(path, "rb") as f:
-                if f.read() != data:
-                    stale.append(path)
+                committed = png_image(f.read())
+            if committed != (header_bytes(size), image_rows(pixels, size), [b"IEND"]):
+                stale.append(path)
         else:
             with open(path, "wb") as f:
-                f.write(data)
+                f.write(png_bytes(pixels, size))
     for path in stale:
         print(f"{path} differs from what make_artwork.py draws", file=sys.stderr)
     return 1 if stale else 0

@@ -14,7 +14,8 @@ program_pkgs=(gstreamer1.0-libav hunspell-nl hunspell-en-us)
 run_pkgs=(xvfb xauth xdg-utils python3 "${program_pkgs[@]}")
 windows_pkgs=(g++-mingw-w64-x86-64-win32 lld mingw-w64-tools binutils-mingw-w64-x86-64
               googletest  # its sources, built with MinGW for the core's unit tests under Wine
-              wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick)
+              wine wine64 xdotool x11-utils python3-pefile icoutils imagemagick
+              zopfli)  # resources/make_artwork.py packs the icon images with it
 test_pkgs=(chromium clang-format procps psmisc desktop-file-utils
            dbus-daemon at-spi2-core libglib2.0-bin  # a session bus, its accessibility bus, gdbus
            clang libclang-rt-14-dev  # clang and its libFuzzer: the fuzz preset

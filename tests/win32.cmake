@@ -1,1 +1,2 @@
 add_subdirectory(e2e/wine)
+add_subdirectory(link)

@@ -15,26 +15,235 @@ namespace {
 
 using nlohmann::json;
 
-// json::parse without its filter callback: json::parse compiles nlohmann's
-// second, filtering parser in as well, even when it is given no filter (6 KB
-// of Korvalinde.exe). Same results, same error texts. The lexer takes a NUL
-// byte for the end of the input: its callers refuse text holding one, which
-// would be read as the JSON in front of the NUL.
-json parseJson(std::string_view text, bool allowExceptions) {
-  using Input = nlohmann::detail::iterator_input_adapter<const char*>;
-  json result;
-  nlohmann::detail::json_sax_dom_parser<json> builder(result, allowExceptions);
-  nlohmann::detail::parser<json, Input> parser(Input(text.data(), text.data() + text.size()), nullptr, allowExceptions);
-  if (!parser.sax_parse(&builder)) return json(json::value_t::discarded);
-  return result;
-}
+// What the bridge reads of a JSON text, event by event, from nlohmann's
+// parser: no document in between, whose objects (each a std::map) and
+// arrays the bridge would only look into once (11.5 KB of Korvalinde.exe).
+// Both of the bridge's texts are read through this one class, so the parser
+// is compiled once. The lexer takes a NUL byte for the end of the input: the
+// callers refuse text holding one, which would be read as the JSON in front
+// of the NUL.
+class JsonReader : public nlohmann::json_sax<json> {
+ public:
+  // Reads `text` whole; false if it is not JSON, and error() says why, in the
+  // JSON library's words.
+  bool read(std::string_view text) {
+    using Input = nlohmann::detail::iterator_input_adapter<const char*>;
+    nlohmann::detail::parser<json, Input> parser(Input(text.data(), text.data() + text.size()), nullptr,
+                                                 /*allow_exceptions_=*/false);
+    return parser.sax_parse(static_cast<nlohmann::json_sax<json>*>(this));
+  }
+  const std::string& error() const { return error_; }
 
-// The member `name` of `object` if it is of the kind `is` asks for. One lookup
-// by string_view for every name (a literal key would make one per length).
-const json* member(const json& object, std::string_view name, bool (json::*is)() const noexcept) {
-  const auto found = object.find(name);
-  return found != object.end() && ((*found).*is)() ? &*found : nullptr;
-}
+  enum class Kind { null, boolean, number, string, object, array };
+  // The words JSON values are called by in the JSON library's messages.
+  static const char* nameOf(Kind kind) {
+    constexpr const char* kNames[] = {"null", "boolean", "number", "string", "object", "array"};
+    return kNames[static_cast<int>(kind)];
+  }
+
+ protected:
+  struct Value {
+    explicit Value(Kind read) : kind(read) {}
+    Kind kind;
+    bool boolean = false;
+    std::optional<std::uint64_t> unsignedNumber;  // a number that is a whole one, 0 or more
+    std::string* text = nullptr;                  // a string's, which may be moved from
+  };
+  // A value at `depth` (0: the text's own value, 1: one inside it, ...); an
+  // object's or array's comes before the values inside it.
+  virtual void value(const Value& read, std::size_t depth) = 0;
+  // The name of the next member of the object the values at `depth` are in.
+  virtual void member(std::string& name, std::size_t depth) = 0;
+  // The object or array that was a value at `depth` ends.
+  virtual void end(std::size_t depth) = 0;
+
+ private:
+  bool scalar(const Value& read) {
+    value(read, depth_);
+    return true;
+  }
+  bool open(Kind kind) {
+    value(Value{kind}, depth_++);
+    return true;
+  }
+  bool close() {
+    end(--depth_);
+    return true;
+  }
+  bool null() final { return scalar(Value{Kind::null}); }
+  bool boolean(bool read) final {
+    Value event{Kind::boolean};
+    event.boolean = read;
+    return scalar(event);
+  }
+  bool number_integer(number_integer_t) final { return scalar(Value{Kind::number}); }
+  bool number_unsigned(number_unsigned_t read) final {
+    Value event{Kind::number};
+    event.unsignedNumber = read;
+    return scalar(event);
+  }
+  bool number_float(number_float_t, const string_t&) final { return scalar(Value{Kind::number}); }
+  bool string(string_t& read) final {
+    Value event{Kind::string};
+    event.text = &read;
+    return scalar(event);
+  }
+  bool binary(binary_t&) final { return true; }  // not in JSON text
+  bool start_object(std::size_t) final { return open(Kind::object); }
+  bool key(string_t& name) final {
+    member(name, depth_);
+    return true;
+  }
+  bool end_object() final { return close(); }
+  bool start_array(std::size_t) final { return open(Kind::array); }
+  bool end_array() final { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) final {
+    error_ = error.what();
+    return false;
+  }
+
+  std::size_t depth_ = 0;
+  std::string error_;
+};
+
+// A message: {"token":"...","calls":[{...}, ...]}. As when the message was
+// read into a document first: a member named twice counts as its last
+// value, and a member of the wrong kind counts as missing.
+class MessageReader final : public JsonReader {
+ public:
+  bool object = false;  // the message is an object
+  std::optional<std::string> token;
+  bool listsCalls = false;          // "calls" is an array
+  std::vector<Bridge::Call> calls;  // its elements that are calls with an id
+
+ private:
+  enum class Name { other, token, calls, id, name, args, frame, activation, document, origin };
+  static Name known(std::string_view name) {
+    constexpr std::pair<std::string_view, Name> kNames[] = {{"token", Name::token},
+                                                            {"calls", Name::calls},
+                                                            {"id", Name::id},
+                                                            {"name", Name::name},
+                                                            {"args", Name::args},
+                                                            {"frame", Name::frame},
+                                                            {"activation", Name::activation},
+                                                            {"document", Name::document},
+                                                            {"origin", Name::origin}};
+    for (const auto& [text, known] : kNames) {
+      if (name == text) return known;
+    }
+    return Name::other;
+  }
+
+  // Depths: 0 the message, 1 its members, 2 the calls, 3 their members.
+  void member(std::string& name, std::size_t depth) override {
+    const Name read = known(name);
+    if (depth == 1) {
+      member_ = read;
+      if (read == Name::token) token.reset();
+      if (read == Name::calls) {
+        listsCalls = false;
+        calls.clear();
+      }
+    } else if (depth == 3 && call_) {
+      field_ = read;
+      switch (read) {  // the member's earlier value no longer counts
+        case Name::id:
+          hasId_ = false;
+          break;
+        case Name::name:
+          call_->name.clear();
+          break;
+        case Name::args:
+          call_->args.clear();
+          break;
+        case Name::frame:
+          call_->frame = false;
+          break;
+        case Name::activation:
+          call_->activation.reset();
+          break;
+        case Name::document:
+          call_->document.clear();
+          break;
+        case Name::origin:
+          call_->origin.clear();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void value(const Value& read, std::size_t depth) override {
+    if (depth == 0) {
+      object = read.kind == Kind::object;
+    } else if (depth == 1) {
+      if (member_ == Name::token && read.text) token = std::move(*read.text);
+      if (member_ == Name::calls && read.kind == Kind::array) listsCalls = inCalls_ = true;
+    } else if (depth == 2 && inCalls_) {
+      if (read.kind == Kind::object) {
+        call_.emplace();
+        hasId_ = false;
+      }
+    } else if (depth == 3 && call_) {
+      field(read);
+    }
+  }
+
+  void field(const Value& read) {
+    Bridge::Call& call = *call_;
+    if (read.text) {
+      std::string& text = *read.text;
+      if (field_ == Name::name) call.name = std::move(text);
+      if (field_ == Name::args) call.args = std::move(text);
+      if (field_ == Name::document) call.document = std::move(text);
+      if (field_ == Name::origin) call.origin = std::move(text);
+    } else if (read.kind == Kind::boolean && field_ == Name::frame) {
+      call.frame = read.boolean;
+    } else if (read.unsignedNumber && field_ == Name::id) {
+      call.id = *read.unsignedNumber;
+      hasId_ = true;
+    } else if (read.unsignedNumber && field_ == Name::activation) {
+      call.activation = read.unsignedNumber;
+    }
+  }
+
+  void end(std::size_t depth) override {
+    if (depth == 1) {
+      inCalls_ = false;
+    } else if (depth == 2 && call_) {
+      if (hasId_) calls.push_back(std::move(*call_));  // a call without one cannot be answered
+      call_.reset();
+    }
+  }
+
+  Name member_ = Name::other;  // of the message
+  Name field_ = Name::other;   // of the call being read
+  bool inCalls_ = false;
+  std::optional<Bridge::Call> call_;  // being read
+  bool hasId_ = false;
+};
+
+// A call's arguments: a JSON array whose one element is a string.
+class ArgumentsReader final : public JsonReader {
+ public:
+  bool array = false;
+  std::size_t count = 0;  // of its elements
+  Kind first = Kind::null;
+  std::string text;  // the first element's, if a string
+
+ private:
+  void value(const Value& read, std::size_t depth) override {
+    if (depth == 0) {
+      array = read.kind == Kind::array;
+    } else if (depth == 1 && count++ == 0) {
+      first = read.kind;
+      if (read.text) text = std::move(*read.text);
+    }
+  }
+  void member(std::string&, std::size_t) override {}
+  void end(std::size_t) override {}
+};
 
 std::string newToken() {
   std::random_device random;
@@ -77,33 +286,9 @@ std::string Bridge::bind(std::string_view name, StringFunction function) {
 
 std::optional<std::vector<Bridge::Call>> Bridge::parse(std::string_view message) const {
   if (message.size() > kMaxBridgeMessageBytes || message.find('\0') != std::string_view::npos) return std::nullopt;
-  const json parsed = parseJson(message, /*allowExceptions=*/false);
-  if (!parsed.is_object()) return std::nullopt;
-  const json* token = member(parsed, "token", &json::is_string);
-  const json* calls = member(parsed, "calls", &json::is_array);
-  if (!token || token->get_ref<const std::string&>() != token_ || !calls) return std::nullopt;
-  std::vector<Call> result;
-  for (const json& entry : *calls) {
-    if (auto call = callOf(entry)) result.push_back(std::move(*call));
-  }
-  return result;
-}
-
-std::optional<Bridge::Call> Bridge::callOf(const nlohmann::json& parsed) {
-  if (!parsed.is_object()) return std::nullopt;
-  const json* id = member(parsed, "id", &json::is_number_unsigned);
-  if (!id) return std::nullopt;
-  Call call;
-  call.id = id->get<std::uint64_t>();
-  if (const json* name = member(parsed, "name", &json::is_string)) call.name = *name;
-  if (const json* args = member(parsed, "args", &json::is_string)) call.args = *args;
-  if (const json* frame = member(parsed, "frame", &json::is_boolean)) call.frame = *frame;
-  if (const json* activation = member(parsed, "activation", &json::is_number_unsigned)) {
-    call.activation = activation->get<std::uint64_t>();
-  }
-  if (const json* document = member(parsed, "document", &json::is_string)) call.document = *document;
-  if (const json* origin = member(parsed, "origin", &json::is_string)) call.origin = *origin;
-  return call;
+  MessageReader read;
+  if (!read.read(message) || !read.object || read.token != token_ || !read.listsCalls) return std::nullopt;
+  return std::move(read.calls);
 }
 
 StringFunction* Bridge::findFunction(std::string_view name) {
@@ -138,17 +323,17 @@ Bridge::Answer Bridge::dispatch(const Call& call, std::string_view topLevelAddre
   StringFunction* const function = findFunction(call.name);
   if (!function) return rejected(call.id, kUnknownFunction);
   if (!mayCall(call, topLevelAddress)) return rejected(call.id, call.name + std::string{kNeedsUserActivation});
-  std::string argument;
   if (call.args.find('\0') != std::string::npos) return rejected(call.id, kNotJson);
-  try {
-    const json args = parseJson(call.args, /*allowExceptions=*/true);
-    if (!args.is_array() || args.size() != 1) return rejected(call.id, kArgumentsMismatch);
-    argument = args[0].get<std::string>();
-  } catch (const json::exception& error) {
-    return rejected(call.id, error.what());
+  ArgumentsReader args;
+  if (!args.read(call.args)) return rejected(call.id, args.error());
+  if (!args.array || args.count != 1) return rejected(call.id, kArgumentsMismatch);
+  if (args.first != JsonReader::Kind::string) {
+    // In the JSON library's words, as when it is asked for a string.
+    const std::string what = std::string{"type must be string, but is "} + JsonReader::nameOf(args.first);
+    return rejected(call.id, nlohmann::detail::type_error::create(302, what, nullptr).what());
   }
   try {
-    (*function)(argument, from);
+    (*function)(args.text, from);
   } catch (const std::exception& error) {
     return rejected(call.id, error.what());
   }

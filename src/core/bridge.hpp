@@ -39,8 +39,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "core/clock.hpp"
 #include "core/shell.hpp"
 
@@ -104,7 +102,6 @@ class Bridge {
       " refused: this page may call it only in answer to the user's click or key press";
 
  private:
-  static std::optional<Call> callOf(const nlohmann::json& entry);
   // Takes the call's activation and the user's input if they may be used.
   bool mayCall(const Call& call, std::string_view topLevelAddress);
   bool inputUnused() const;  // a press of the user's still lets a call through

@@ -116,6 +116,44 @@ TEST_F(BridgeTest, AnswersEveryCallOfAMessageInOrder) {
   EXPECT_EQ(calls, (std::vector<std::string>{"https://e.org/1", "https://e.org/2"}));
 }
 
+// A message is read as it would be as a document: a member named twice
+// counts as its last value, and what lies inside another member is not the
+// message's or the call's own.
+TEST_F(BridgeTest, ReadsAMessageAsADocument) {
+  const std::string t = json(token).dump();
+  const std::string own = R"("name":"klOpenExternal","args":)" + json(R"(["https://e.org/x"])").dump() +
+                          R"(,"origin":)" + json(std::string{kApplicationAddress}).dump();
+  const auto message = [&](const std::string& list) { return R"({"token":)" + t + R"(,"calls":[)" + list + "]}"; };
+  const struct {
+    const char* label;
+    std::string message;
+    std::vector<Bridge::Answer> answers;
+  } cases[] = {
+      {"an id given twice", message(R"({"id":1,"id":2,)" + own + "}"), {{2, std::nullopt}}},
+      {"an id given again as text", message(R"({"id":1,)" + own + R"(,"id":"1"})"), {}},
+      {"a name given again as a number",
+       message(R"({"id":3,)" + own + R"(,"name":7})"),
+       {{3, std::string{Bridge::kUnknownFunction}}}},
+      {"the token given again, wrong", R"({"token":)" + t + R"(,"token":"0","calls":[{"id":4,)" + own + "}]}", {}},
+      {"a wrong token, then the right one",
+       R"({"token":"0","token":)" + t + R"(,"calls":[{"id":5,)" + own + "}]}",
+       {{5, std::nullopt}}},
+      {"the calls given twice",
+       R"({"token":)" + t + R"(,"calls":[{"id":6,)" + own + R"(}],"calls":[{"id":7,)" + own + "}]}",
+       {{7, std::nullopt}}},
+      {"a call's members inside one of its members",
+       message(R"({"id":8,)" + own + R"(,"extra":{"id":9,"name":"klOther","args":"[]"}})"),
+       {{8, std::nullopt}}},
+      {"calls inside another member of the message",
+       R"({"token":)" + t + R"(,"other":{"calls":[{"id":10,)" + own + R"(}]},"calls":[{"id":11,)" + own + "}]}",
+       {{11, std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(bridge.handle(c.message, kApplicationAddress, kWindow), c.answers);
+  }
+}
+
 TEST_F(BridgeTest, NulInsideTheStringReachesTheFunctionIntact) {
   // Whether such text may be opened is the opener's decision, not the bridge's.
   ASSERT_EQ(bridge.handle(message(1, {std::string{"https://a\0b", 11}}), kApplicationAddress, kWindow).size(), 1u);
