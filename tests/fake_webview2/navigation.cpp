@@ -34,6 +34,7 @@ constexpr std::string_view kErrorStatuses[] = {"UNKNOWN",
                                                "UNEXPECTED_ERROR",
                                                "VALID_AUTHENTICATION_CREDENTIALS_REQUIRED",
                                                "VALID_PROXY_AUTHENTICATION_REQUIRED"};
+constexpr int kConnectionAborted = 9;
 constexpr int kOperationCanceled = 14;
 
 struct StartingArgs {
@@ -159,17 +160,19 @@ void raise(Object* webView, const char* event, Object* args) {
 
 }  // namespace
 
-void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html) {
+void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html, std::function<void()> download) {
   static UINT64 nextId = 1;
   static Failures failures = configuredFailures();
   const UINT64 id = nextId++;
   std::optional<int> failure;
-  if (!html && failures.count > 0) {
+  if (download) {
+    failure = kConnectionAborted;
+  } else if (!html && failures.count > 0) {
     --failures.count;
     failure = failures.status;
   }
   const std::wstring link = html ? firstLink(html) : std::wstring{};
-  later([webView, uri = std::move(uri), id, failure, link] {
+  later([webView, uri = std::move(uri), id, failure, link, download = std::move(download)] {
     auto* starting = newStartingArgs();
     starting->uri = uri;
     starting->id = id;
@@ -185,6 +188,7 @@ void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html) {
     }
     raise(webView, "NavigationCompleted", &completed->base);
     release(&completed->base);
+    if (download && !cancelled) download();
 
     if (link.empty() || knob(L"KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK") != L"1") return;
     Entry("followLink").text("uri", link.c_str()).write();

@@ -10,13 +10,17 @@
 // Knob: KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK=1: once a page given by
 // NavigateToString has loaded, the user follows its first link (href="...").
 #pragma once
+#include <functional>
 #include <string>
 
 #include "com_object.hpp"
 
 namespace fake {
 
-// `webView` is the ICoreWebView2 that navigates, to `uri`; `html` for NavigateToString.
-void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html = nullptr);
+// `webView` is the ICoreWebView2 that navigates, to `uri`; `html` for
+// NavigateToString. With `download`, the response is a download: the
+// navigation fails with CONNECTION_ABORTED, then `download` runs (downloads.hpp).
+void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html = nullptr,
+                     std::function<void()> download = {});
 
 }  // namespace fake

@@ -2,9 +2,12 @@
 // KORVALINDE_FAKE_WEBVIEW2_EVENTS is read from the program's message loop
 // while it runs, and each new line raises one event on the browsers of the
 // log ("view" n: the n-th controller made):
-//   newWindow <view> <address> [<width> <height>] [unasked]
+//   newWindow <view> <address> [<width> <height>] [unasked] [download]
 //                                                  NewWindowRequested, as window.open asks;
-//                                                  IsUserInitiated FALSE with "unasked"
+//                                                  IsUserInitiated FALSE with "unasked"; the
+//                                                  new window then loads the address, whose
+//                                                  response is a download with "download"
+//                                                  (downloads.hpp)
 //   closeRequest <view>                            WindowCloseRequested (window.close(); also
 //                                                  raised in the main browser until the user
 //                                                  navigates, WebView2Feedback #2573)
@@ -34,6 +37,10 @@
 //   pressAndCall <view> <page call>                a key press (SendInput) and, at once, that call
 //                                                  (on Windows the call's notice, a posted message,
 //                                                  can then be handled before the press's raw input)
+//   title <view> <text>                            the page's title becomes <text> (the rest of the
+//                                                  line): DocumentTitleChanged
+//   download <view> <address>, downloadEnds <n> completed|interrupted
+//                                                  see downloads.hpp
 #pragma once
 #include <string>
 #include <vector>
@@ -48,7 +55,8 @@ void startRaisingEvents();
 // From the runtime's objects (fake_runtime.cpp).
 std::vector<Object*> liveWebViews();  // of controllers not closed, oldest first
 // The page a new window shows once the program handed it over.
-void showInNewWindow(Object* webView, const std::wstring& address);
+void showInNewWindow(Object* webView, const std::wstring& address, bool download);
+void setTitle(Object* webView, const std::wstring& title);
 int scriptsInFlight(const Object* webView);
 void postPageCall(Object* webView, const std::string& line);
 HWND parentWindow(const Object* webView);

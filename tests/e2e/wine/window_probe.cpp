@@ -1,12 +1,15 @@
 // Does to one of the program's windows, named by its handle in hexadecimal,
-// what the taskbar or the user would: minimise, restore or close it; or
+// what the taskbar or the user would: minimise, restore, activate or close it; or
 // reads the question a window put up (the dialog it owns) and presses one
 // of its buttons. Xvfb has no window manager, and keys go to whichever
 // window Wine last focused.
-//   window_probe close|minimize|restore <window>
+//   window_probe close|minimize|restore|activate <window>
 //   window_probe question <window>      prints the dialog's texts, one a line; 5: none
 //   window_probe press <window> <id>    the dialog's button with that control id
 //   window_probe workarea 0             prints the desktop's work area: left top right bottom
+//   window_probe foreground 0           prints the foreground window's handle (a dialog's: its owner's)
+//   window_probe title <window>         prints the window's title
+//   window_probe place <window>         prints its rectangle: left top right bottom
 #include <windows.h>
 
 #include <cstdio>
@@ -53,8 +56,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
     std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right, area.bottom);
     return std::fflush(stdout) == 0 ? 0 : 6;
   }
+  if (std::wcscmp(action, L"foreground") == 0) {
+    const HWND front = GetAncestor(GetForegroundWindow(), GA_ROOTOWNER);
+    std::printf("%llx\n", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(front)));
+    return std::fflush(stdout) == 0 ? 0 : 6;
+  }
   const HWND window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(handle));
   if (!IsWindow(window)) return 3;
+  if (std::wcscmp(action, L"activate") == 0) return SetForegroundWindow(window) ? 0 : 4;
+  if (std::wcscmp(action, L"title") == 0) {
+    printText(window, 0);
+    return 0;
+  }
+  if (std::wcscmp(action, L"place") == 0) {
+    RECT place{};
+    if (!GetWindowRect(window, &place)) return 5;
+    std::printf("%ld %ld %ld %ld\n", place.left, place.top, place.right, place.bottom);
+    return std::fflush(stdout) == 0 ? 0 : 6;
+  }
   if (std::wcscmp(action, L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
   if (std::wcscmp(action, L"question") == 0 || std::wcscmp(action, L"press") == 0) {
     Search search{window};
