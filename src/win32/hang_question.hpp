@@ -19,6 +19,7 @@ class HangQuestion {
 
   void show(HWND owner);
   void hide();
+  bool shown() const { return dialog_ && IsWindow(dialog_); }
 
   // Keyboard input of a question (Tab, Enter, Escape) goes to its buttons;
   // true when `message` was such input, taken by the question.

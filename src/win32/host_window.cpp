@@ -88,6 +88,16 @@ void HostWindow::takeFocus() {
   if (keepFocus_ && window_ && GetFocus() == window_) host_.moveFocus();
 }
 
+void HostWindow::bringForward() {
+  if (!window_) return;
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  // Refused while another program has the foreground and the user is busy
+  // there: Windows then flashes the task bar button instead.
+  static_cast<void>(SetForegroundWindow(window_));
+}
+
+bool HostWindow::isActive() const { return window_ && GetForegroundWindow() == window_; }
+
 void HostWindow::fitBrowser() {
   if (!window_) return;
   host_.fitTo(window_);
@@ -147,7 +157,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (!wParam) stopWatchingUserInput();
       break;
     case WM_INPUT:
-      if (isUserPress(lParam)) host_.userInput();
+      if (isUserPress(lParam)) userPressed();
       break;  // DefWindowProcW frees the report
     case WM_TIMER:
       if (wParam == kHangTimer) {
@@ -191,12 +201,35 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool HostWindow::askToClose() { return window_ && !hang_.hung() && host_.askToClose(); }
+// The page's question must not sit under the window the user closed. While
+// the page may be asking, its window counts as showing a question: from the
+// navigation that asks until the window goes (the page agreed) or the user's
+// next press in it. WebView2 raises nothing at all when the user stays on
+// the page, so the press that answered is the only sign of that; a press
+// beside the question ends it too early, which costs no more than a hang
+// question shown over it.
+bool HostWindow::askToClose() {
+  if (!window_ || hang_.hung()) return false;
+  bringForward();
+  if (!host_.askToClose()) return false;
+  if (!leaveQuestion_) owner_.leaveQuestion(*this, true);
+  leaveQuestion_ = true;
+  return true;
+}
+
+void HostWindow::userPressed() {
+  host_.userInput();
+  if (leaveQuestion_) owner_.leaveQuestion(*this, false);
+  leaveQuestion_ = false;
+}
 
 // Asked once per hang; the timer notices when the reports stop.
-void HostWindow::pageUnresponsive() {
+void HostWindow::pageUnresponsive(bool comeForward) {
   if (!window_) return;
-  if (hang_.unresponsive(HangWatch::Clock::now())) question_.show(window_);
+  if (hang_.unresponsive(HangWatch::Clock::now())) {
+    if (comeForward) bringForward();
+    question_.show(window_);
+  }
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
 

@@ -31,6 +31,9 @@ class HostWindowOwner : public HostEvents {
   // recover() after the browser process exited, with every browser of the
   // environment: only the owner of the environment can make them again.
   virtual void browserProcessExited(HostWindow& window) = 0;
+  // The page of `window` may be showing its leave-page question (`up`), or
+  // the user has answered it.
+  virtual void leaveQuestion(HostWindow& window, bool up) = 0;
 
  protected:
   ~HostWindowOwner() = default;
@@ -62,12 +65,21 @@ class HostWindow {
   void fitBrowser();
   // Destroys the window, then closes its browser; no effect once gone.
   void destroy();
-  // Asks the page whether the window may close; it is destroyed once the
-  // page agreed. False when there is no page that could answer (none yet,
-  // or one that does not answer at all): the window may close at once.
+  // Asks the page whether the window may close, the window brought forward
+  // first; it is destroyed once the page agreed. False when there is no page
+  // that could answer (none yet, or one that does not answer at all): the
+  // window may close at once.
   bool askToClose();
-  // The browser reports the page hung (again).
-  void pageUnresponsive();
+  // The browser reports the page hung (again). Should that bring up the
+  // question about it, the window comes forward first if `comeForward`.
+  void pageUnresponsive(bool comeForward);
+  // Restored if minimised, raised and given the keyboard, as far as Windows
+  // lets a program take the foreground.
+  void bringForward();
+  // The user is in it: it is the foreground window.
+  bool isActive() const;
+  // It shows its question about a page that does not answer.
+  bool asking() const { return question_.shown(); }
   // After its page's process died; `code` is the COREWEBVIEW2_PROCESS_FAILED_KIND.
   void recover(long code);
 
@@ -77,6 +89,7 @@ class HostWindow {
   void hangAnswered(HangAnswer answer);
   void checkHang();
   void pageAnswers();
+  void userPressed();
   void fitPageArea(const PageArea& area);
 
   HostWindowOwner& owner_;
@@ -84,6 +97,7 @@ class HostWindow {
   HWND window_ = nullptr;
   bool keepFocus_ = false;
   bool minimised_ = false;
+  bool leaveQuestion_ = false;  // the page may be asking whether to leave it
   HangWatch hang_;
   HangQuestion question_;
 };

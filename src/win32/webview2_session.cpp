@@ -11,6 +11,7 @@
 
 #include "core/constants.hpp"
 #include "core/text.hpp"
+#include "core/window_rules.hpp"
 #include "win32/async_wait.hpp"
 #include "win32/late_failure.hpp"
 #include "win32/webview2_loader.hpp"
@@ -192,11 +193,21 @@ void WebView2Session::browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAI
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       // Not a crash: raised again every little while for as long as the page
       // hangs, which a busy machine can cause too. The page may come back;
-      // the user decides, and it never counts toward the limit.
-      window.pageUnresponsive();
+      // the user decides, and it never counts toward the limit. A page
+      // waiting on the user's answer to a question, in any of the windows
+      // (which may share one renderer), is not hung at all.
+      if (!windows_.questionShowing()) window.pageUnresponsive(questionComesForward(windows_, window));
       break;
     default:
       break;  // BrowserHost passes on no other kind
+  }
+}
+
+void WebView2Session::leaveQuestion(HostWindow& window, bool up) {
+  if (up) {
+    windows_.questionShown(window);
+  } else {
+    windows_.questionAnswered(window);
   }
 }
 

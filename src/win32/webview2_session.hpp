@@ -60,6 +60,7 @@ class WebView2Session final : public Session,
   void windowDestroyed(HostWindow& window) override;
   void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
   void browserProcessExited(HostWindow& window) override;
+  void leaveQuestion(HostWindow& window, bool up) override;
 
   // What the set of windows asks of the shell, and the posted step that
   // serves the set and the popups.
