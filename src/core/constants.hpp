@@ -123,6 +123,12 @@ inline constexpr std::string_view kDownloadPartSuffix = ".korvalinde-deel";
 inline constexpr std::string_view kDownloadDoneTitle = "Download voltooid";
 inline constexpr std::string_view kDownloadFailedTitle = "Download mislukt";
 inline constexpr std::string_view kDownloadFailedText = " kon niet worden opgeslagen.";
+// Closing the main window while a download runs asks first.
+inline constexpr std::string_view kDownloadsRunningQuestion = "Er loopt nog een download.";
+inline constexpr std::string_view kDownloadsRunningDetail =
+    "Sluit je nu, dan stopt de download en is het bestand niet compleet.";
+inline constexpr std::string_view kDownloadsStopButton = "Stoppen en sluiten";
+inline constexpr std::string_view kDownloadsKeepButton = "Openhouden";
 
 // Bridge between page and native side: messages beyond this size are refused.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 1u << 20;

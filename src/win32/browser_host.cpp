@@ -114,6 +114,17 @@ bool BrowserHost::listen() {
         return S_OK;
       });
   ignoreFailure(webView_->add_WindowCloseRequested(closeRequest.Get(), &token));
+  // A runtime before build 902 has no download events: its downloads stay
+  // the runtime's own, as they always were.
+  ComPtr<ICoreWebView2_4> downloads;
+  if (SUCCEEDED(webView_.As(&downloads))) {
+    const auto download = makeHandler<ICoreWebView2DownloadStartingEventHandler>(
+        [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+          if (args) events_.downloadStarting(*this, *args);
+          return S_OK;
+        });
+    ignoreFailure(downloads->add_DownloadStarting(download.Get(), &token));
+  }
   watchLeaving();
   return true;
 }
@@ -194,6 +205,8 @@ void BrowserHost::watchLeaving() {
       });
   const auto completed = makeHandler<ICoreWebView2NavigationCompletedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+        BOOL success = FALSE;
+        if (args && SUCCEEDED(args->get_IsSuccess(&success)) && success) shownPage_ = true;
         if (args && leavingStarted_) leavingCompleted(*args);
         return S_OK;
       });
@@ -310,7 +323,7 @@ void BrowserHost::close() {
   }
   listening_ = false;
   browserExited_ = false;
-  watchingLeaving_ = leaving_ = leavingStarted_ = false;
+  watchingLeaving_ = leaving_ = leavingStarted_ = shownPage_ = false;
   webView_.Reset();
   controller_.Reset();
   inbox_.clear();

@@ -31,6 +31,9 @@ class HostEvents {
   // After whenScriptsSettled(): every script added is in effect, or the host
   // closed first (webView() is null then).
   virtual void scriptsSettled(BrowserHost& host) = 0;
+  // A download began in `host`'s browser (a runtime with ICoreWebView2_4
+  // only). Runs inside WebView2's event.
+  virtual void downloadStarting(BrowserHost& host, ICoreWebView2DownloadStartingEventArgs& args) = 0;
 
  protected:
   ~HostEvents() = default;
@@ -80,6 +83,9 @@ class BrowserHost {
   bool askToClose();
   // The browser process behind this host has exited.
   bool browserExited() const { return browserExited_; }
+  // A navigation of it completed: it has shown a page (WebView2's error page
+  // not counted).
+  bool shownPage() const { return shownPage_; }
 
   // Shows the program's page when the application cannot be reached, and
   // retries: on the retry timer and message of `window`, and on activation.
@@ -119,6 +125,7 @@ class BrowserHost {
   bool listening_ = false;
   bool browserExited_ = false;
   bool watchingLeaving_ = false;
+  bool shownPage_ = false;
   bool leaving_ = false;         // askToClose() navigated away
   bool leavingStarted_ = false;  // and the page agreed: the navigation started,
   UINT64 leavingId_ = 0;         // with this id

@@ -3,6 +3,7 @@
 // the owner the user's close, the page's close and the window's end.
 #include "win32/host_window.hpp"
 
+#include "core/constants.hpp"
 #include "core/placement.hpp"
 #include "core/text.hpp"
 #include "win32/com.hpp"
@@ -186,7 +187,10 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       destroy();
       return 0;
     case kHangAnswered:
-      hangAnswered(static_cast<HangAnswer>(wParam));
+      hangAnswered(static_cast<Answer>(wParam));
+      return 0;
+    case kDownloadsAnswered:
+      owner_.downloadsAnswered(static_cast<Answer>(wParam) == Answer::second);
       return 0;
     case WM_DESTROY:
       question_.hide();
@@ -228,7 +232,9 @@ void HostWindow::pageUnresponsive(bool comeForward) {
   if (!window_) return;
   if (hang_.unresponsive(HangWatch::Clock::now())) {
     if (comeForward) bringForward();
-    question_.show(window_);
+    // Not made: the user is not asked, and the page keeps waiting as before.
+    static_cast<void>(
+        question_.show(window_, {kHangQuestion, kHangDetail, kHangWaitButton, kHangReloadButton}, kHangAnswered));
   }
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
@@ -254,8 +260,8 @@ void HostWindow::checkHang() {
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
 
-void HostWindow::hangAnswered(HangAnswer answer) {
-  if (answer == HangAnswer::wait) {
+void HostWindow::hangAnswered(Answer answer) {
+  if (answer == Answer::first) {  // wait
     question_.hide();
     hang_.wait(HangWatch::Clock::now());
     return;

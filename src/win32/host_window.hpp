@@ -10,7 +10,7 @@
 #include "core/hang.hpp"
 #include "core/shell.hpp"
 #include "win32/browser_host.hpp"
-#include "win32/hang_question.hpp"
+#include "win32/question.hpp"
 
 namespace korvalinde::win32 {
 
@@ -34,6 +34,8 @@ class HostWindowOwner : public HostEvents {
   // The page of `window` may be showing its leave-page question (`up`), or
   // the user has answered it.
   virtual void leaveQuestion(HostWindow& window, bool up) = 0;
+  // The user answered the question about running downloads (in the main window).
+  virtual void downloadsAnswered(bool stop) = 0;
 
  protected:
   ~HostWindowOwner() = default;
@@ -86,7 +88,7 @@ class HostWindow {
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void hangAnswered(HangAnswer answer);
+  void hangAnswered(Answer answer);
   void checkHang();
   void pageAnswers();
   void userPressed();
@@ -99,7 +101,7 @@ class HostWindow {
   bool minimised_ = false;
   bool leaveQuestion_ = false;  // the page may be asking whether to leave it
   HangWatch hang_;
-  HangQuestion question_;
+  Question question_;  // about a page that does not answer
 };
 
 }  // namespace korvalinde::win32

@@ -23,11 +23,14 @@ constexpr UINT kBrowserFailed = WM_APP + 3;
 // After BrowserHost::askToClose(): the page was left, the window may go.
 // No parameters.
 constexpr UINT kPageAgreedToClose = WM_APP + 4;
-// The user answered the window's hang question. wParam: the HangAnswer.
+// The user answered the window's hang question. wParam: the Answer (first: wait).
 constexpr UINT kHangAnswered = WM_APP + 5;
 // The page called window.close() (WindowCloseRequested); the user's close is
 // WM_CLOSE. No parameters.
 constexpr UINT kPageClosed = WM_APP + 6;
+// The user answered the main window's question about running downloads.
+// wParam: the Answer (first: keep the program, second: stop them).
+constexpr UINT kDownloadsAnswered = WM_APP + 7;
 
 // ---- the session's message-only window's (PostedStep) ----
 
@@ -67,9 +70,9 @@ constexpr bool allWithin(std::initializer_list<UINT> numbers, UINT first, UINT l
 // message-only window hears only its own, apart from the HostWindow's all the
 // same, so that one sent to the wrong window is never taken for another.
 static_assert(messages::allDifferent<UINT>({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose,
-                                            kHangAnswered, kPageClosed, kStepDue}));
+                                            kHangAnswered, kPageClosed, kDownloadsAnswered, kStepDue}));
 static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered,
-                                   kPageClosed, kStepDue},
+                                   kPageClosed, kDownloadsAnswered, kStepDue},
                                   WM_APP, 0xBFFF));
 static_assert(messages::allDifferent<UINT_PTR>({kRetryTimer, kHangTimer, kRetryPauseTimer}));
 

@@ -21,7 +21,10 @@ NavigationError navigationError(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
       return NavigationError::timedOut;
     case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
-      return NavigationError::connectionAborted;
+      // Also how a navigation whose response became a download ends, before
+      // DownloadStarting (WebView2Feedback #4417, #5172): no sign of a lost
+      // connection, so not retried.
+      return NavigationError::other;
     case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
       return NavigationError::connectionReset;
     case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:

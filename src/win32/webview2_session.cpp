@@ -6,6 +6,7 @@
 // browser_host.cpp, the windows pages open in popups.cpp.
 #include "win32/webview2_session.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -14,10 +15,21 @@
 #include "core/window_rules.hpp"
 #include "win32/async_wait.hpp"
 #include "win32/late_failure.hpp"
+#include "win32/messages.hpp"
 #include "win32/webview2_loader.hpp"
 
 namespace korvalinde::win32 {
 namespace {
+
+// Still running, as the download itself says when asked. StateChanged is
+// not waited for: it can stop coming once the page that started the
+// download is gone (WebView2Feedback #4435, #5339), and some runtimes never
+// raise it for a download from a window a page opened (#5638). One that
+// cannot say has ended, as far as the program can know.
+bool running(const ComPtr<ICoreWebView2DownloadOperation>& download) {
+  COREWEBVIEW2_DOWNLOAD_STATE state{};
+  return SUCCEEDED(download->get_State(&state)) && state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+}
 
 // The bridge's channel: WebView2's, to WebMessageReceived and back as web
 // messages; taken at document start so that the page cannot swap it. An
@@ -143,7 +155,7 @@ void WebView2Session::navigate(std::string_view address) {
 void WebView2Session::run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (HangQuestion::takeInput(message)) continue;
+    if (Question::takeInput(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -151,9 +163,32 @@ void WebView2Session::run() {
 
 // ---- the windows' events ----------------------------------------------------
 
+HostWindow* WebView2Session::windowOf(const BrowserHost& host) const {
+  return windows_.find([&host](HostWindow& open) { return &open.host() == &host; });
+}
+
 void WebView2Session::newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) {
-  const HostWindow* window = windows_.find([&opener](HostWindow& open) { return &open.host() == &opener; });
-  popups_.requested(args, environment_.Get(), window);
+  popups_.requested(args, environment_.Get(), windowOf(opener));
+}
+
+// The download runs in the browser process, whatever becomes of the browser
+// it began in; its operation is kept, to be asked at the close.
+void WebView2Session::downloadStarting(BrowserHost& host, ICoreWebView2DownloadStartingEventArgs& args) {
+  ComPtr<ICoreWebView2DownloadOperation> download;
+  // Not to be had: the download runs all the same, unasked about at the close.
+  if (SUCCEEDED(args.get_DownloadOperation(&download)) && download) {
+    std::erase_if(downloads_, [](const ComPtr<ICoreWebView2DownloadOperation>& kept) { return !running(kept); });
+    downloads_.push_back(download);
+  }
+  HostWindow* window = windowOf(host);
+  if (!window || !downloadClosesWindow(windows_, *window, host.shownPage())) return;
+  // A window opened for the download alone closes from the message loop,
+  // as after its page's window.close(). The runtime's flyout, the only
+  // notice of a download on Windows, belongs to the browser the download
+  // began in and would go with it: it is not shown for this download at
+  // all. WebView2 documents no way to show it in the opener instead.
+  ignoreFailure(args.put_Handled(TRUE));  // refused: the flyout shows as the window closes
+  PostMessageW(window->handle(), kPageClosed, 0, 0);
 }
 
 void WebView2Session::browserCreated(BrowserHost& host, HRESULT result) {
@@ -253,7 +288,35 @@ void WebView2Session::goOn() {
   popups_.openExternally();
 }
 
-void WebView2Session::quit() { PostQuitMessage(0); }
+// Whatever still downloads stops with the program, the user having chosen
+// so: stopped now, while its browser process still runs, rather than left to
+// the browsers' end, of which the documentation says nothing.
+void WebView2Session::quit() {
+  for (const auto& download : downloads_) {
+    if (running(download)) ignoreFailure(download->Cancel());  // refused: it ends with the browsers
+  }
+  PostQuitMessage(0);
+}
+
+bool WebView2Session::downloadsRunning() const { return std::any_of(downloads_.begin(), downloads_.end(), running); }
+
+void WebView2Session::askAboutDownloads() {
+  if (downloadQuestion_.show(
+          main_.handle(),
+          {kDownloadsRunningQuestion, kDownloadsRunningDetail, kDownloadsKeepButton, kDownloadsStopButton},
+          kDownloadsAnswered)) {
+    windows_.questionShown(main_);
+    return;
+  }
+  // The user cannot be asked: the close goes on as without downloads.
+  PostMessageW(main_.handle(), kDownloadsAnswered, static_cast<WPARAM>(Answer::second), 0);
+}
+
+void WebView2Session::downloadsAnswered(bool stop) {
+  downloadQuestion_.hide();
+  windows_.questionAnswered(main_);
+  windows_.downloadsAnswered(stop);
+}
 
 void WebView2Session::recoveriesRanOut(long code) { failLate(kProcessFailedText, static_cast<HRESULT>(code)); }
 

@@ -20,6 +20,7 @@
 #include "win32/host_window.hpp"
 #include "win32/popups.hpp"
 #include "win32/posted_step.hpp"
+#include "win32/question.hpp"
 #include "win32/recovery.hpp"
 #include "win32/webview2.hpp"
 
@@ -55,18 +56,23 @@ class WebView2Session final : public Session,
   void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
   void browserCreated(BrowserHost& host, HRESULT result) override;
   void scriptsSettled(BrowserHost& host) override;
+  void downloadStarting(BrowserHost& host, ICoreWebView2DownloadStartingEventArgs& args) override;
   void userClosed(HostWindow& window) override;
   void pageClosed(HostWindow& window) override;
   void windowDestroyed(HostWindow& window) override;
   void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
   void browserProcessExited(HostWindow& window) override;
   void leaveQuestion(HostWindow& window, bool up) override;
+  void downloadsAnswered(bool stop) override;
+  HostWindow* windowOf(const BrowserHost& host) const;
 
   // What the set of windows asks of the shell, and the posted step that
   // serves the set and the popups.
   void goOnLater() override;
   void quit() override;
   void recoveriesRanOut(long code) override;
+  bool downloadsRunning() const override;
+  void askAboutDownloads() override;
   void goOn() override;
 
   const WindowOptions options_;
@@ -80,6 +86,11 @@ class WebView2Session final : public Session,
   HostWindow& main_;
   std::optional<HRESULT> mainCreation_;  // once the main browser's creation ended
   Popups popups_;
+  // Every download seen to begin that was still running when last looked at,
+  // in every browser: kept, so that its state can still be asked after the
+  // browser it began in is gone.
+  std::vector<ComPtr<ICoreWebView2DownloadOperation>> downloads_;
+  Question downloadQuestion_;
 };
 
 }  // namespace korvalinde::win32
