@@ -305,9 +305,27 @@ void BrowserHost::reload() {
   if (webView_) ignoreFailure(webView_->Reload());
 }
 
-void BrowserHost::watchConnection(HWND window) {
+void BrowserHost::followTitle() {
+  const auto changed =
+      makeHandler<ICoreWebView2DocumentTitleChangedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+        showTitle();
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  // Refused: the window keeps the program's name.
+  if (webView_) ignoreFailure(webView_->add_DocumentTitleChanged(changed.Get(), &token));
+}
+
+void BrowserHost::showTitle() {
+  CoTaskString title;
+  // Unreadable: the window keeps the title it has.
+  if (FAILED(webView_->get_DocumentTitle(title.put())) || !IsWindow(window_)) return;
+  if (const auto text = u16(popupTitle(u8(narrowView(title.get()))))) SetWindowTextW(window_, wide(*text));
+}
+
+void BrowserHost::watchConnection(HWND window, Retries& retries) {
   // Refused: the engine's own error pages stay, as without this.
-  if (webView_) static_cast<void>(connection_.start(*webView_.Get(), window));
+  if (webView_) static_cast<void>(connection_.start(*webView_.Get(), window, retries));
 }
 
 void BrowserHost::close() {

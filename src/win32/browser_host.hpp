@@ -87,11 +87,13 @@ class BrowserHost {
   // not counted).
   bool shownPage() const { return shownPage_; }
 
+  // The window's title follows its page's (popupTitle).
+  void followTitle();
   // Shows the program's page when the application cannot be reached, and
-  // retries: on the retry timer and message of `window`, and on activation.
-  void watchConnection(HWND window);
-  void retryDue() { connection_.retryDue(); }
-  void retryNow() { connection_.retryNow(); }
+  // retries: on `retries`' schedule, on the retry message of `window`, and
+  // on activation.
+  void watchConnection(HWND window, Retries& retries);
+  void retryNow() { connection_.retry(Reconnection::Trigger::now); }
 
   // Closes the controller; the browser is gone afterwards.
   void close();
@@ -112,6 +114,7 @@ class BrowserHost {
   void leavingStarted(ICoreWebView2NavigationStartingEventArgs& args);
   void leavingCompleted(ICoreWebView2NavigationCompletedEventArgs& args);
   void agreedToClose();
+  void showTitle();
   void postAnswers(const std::vector<Bridge::Answer>& answers);
 
   Bridge& bridge_;

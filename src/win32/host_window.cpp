@@ -29,10 +29,20 @@ Rect workAreaOf(HWND window) {
   return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
-// Centred on the primary screen, or where the system places new windows;
-// never larger than the work area either way.
-Rect placement(const WindowOptions& options) {
+// Over `opener`, cascaded, at `wanted` as far as its work area allows;
+// nothing without an opener whose place is known.
+std::optional<Rect> overOpener(HWND opener, Size wanted) {
+  RECT frame{};
+  if (!opener || !GetWindowRect(opener, &frame)) return std::nullopt;
+  return cascadedWindow({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top}, wanted,
+                        workAreaOf(opener));
+}
+
+// Over its opener, or centred on the primary screen, or where the system
+// places new windows; never larger than the work area.
+Rect placement(const WindowOptions& options, HWND opener) {
   const Size wanted{static_cast<int>(options.width), static_cast<int>(options.height)};
+  if (const auto over = overOpener(opener, wanted)) return *over;
   const Rect work = workAreaOf(nullptr);
   if (options.centre) {
     return placedWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, work, wanted);
@@ -44,7 +54,7 @@ Rect placement(const WindowOptions& options) {
 }  // namespace
 
 HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner,
-                       std::optional<PageArea> pageArea)
+                       std::optional<PageArea> pageArea, HWND opener)
     : owner_(owner), host_(bridge, owner), keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
@@ -64,25 +74,29 @@ HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowO
   RegisterClassExW(&windowClass);
 
   const auto title = u16(options.title);
-  const Rect place = placement(options);
+  const Rect place = placement(options, opener);
   window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y,
                             place.width, place.height, nullptr, nullptr, instance, this);
   if (!window_) return;
-  if (pageArea) fitPageArea(*pageArea);
+  if (pageArea) fitPageArea(*pageArea, opener);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
   SetFocus(window_);
 }
 
 // Before the window is shown, once it is on the monitor it opens on: the
-// outer size around that many CSS pixels at the monitor's scale.
-void HostWindow::fitPageArea(const PageArea& area) {
+// outer size around that many CSS pixels at the monitor's scale, over the
+// opener again at that size.
+void HostWindow::fitPageArea(const PageArea& area, HWND opener) {
   const UINT dpi = GetDpiForWindow(window_);
   RECT outer{0, 0, devicePixels(area.width, dpi), devicePixels(area.height, dpi)};
   // Without either, the window keeps the size it was made with.
   if (dpi == 0 || !AdjustWindowRectExForDpi(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi)) return;
   const Size size = fittedSize({outer.right - outer.left, outer.bottom - outer.top}, workAreaOf(window_));
-  SetWindowPos(window_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const auto over = overOpener(opener, size);
+  const Rect at = over.value_or(Rect{0, 0, size.width, size.height});
+  SetWindowPos(window_, nullptr, at.x, at.y, at.width, at.height,
+               (over ? 0 : SWP_NOMOVE) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void HostWindow::takeFocus() {
@@ -166,7 +180,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
       }
       if (wParam != kRetryTimer) break;
-      host_.retryDue();
+      owner_.retriesDue();
       return 0;
     case kRetryNow:
       host_.retryNow();

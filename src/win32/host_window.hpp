@@ -36,6 +36,8 @@ class HostWindowOwner : public HostEvents {
   virtual void leaveQuestion(HostWindow& window, bool up) = 0;
   // The user answered the question about running downloads (in the main window).
   virtual void downloadsAnswered(bool stop) = 0;
+  // The windows' retry timer ran out (on the main window).
+  virtual void retriesDue() = 0;
 
  protected:
   ~HostWindowOwner() = default;
@@ -50,9 +52,10 @@ struct PageArea {
 class HostWindow {
  public:
   // Shows the window; handle() is null when it could not be made. With a
-  // page's area, the window is sized for it at its monitor's scale.
+  // page's area, the window is sized for it at its monitor's scale; with an
+  // opener, it opens over that window, cascaded.
   HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner,
-             std::optional<PageArea> pageArea = std::nullopt);
+             std::optional<PageArea> pageArea = std::nullopt, HWND opener = nullptr);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
@@ -92,7 +95,7 @@ class HostWindow {
   void checkHang();
   void pageAnswers();
   void userPressed();
-  void fitPageArea(const PageArea& area);
+  void fitPageArea(const PageArea& area, HWND opener);
 
   HostWindowOwner& owner_;
   BrowserHost host_;

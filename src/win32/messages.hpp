@@ -39,8 +39,8 @@ constexpr UINT kStepDue = WM_APP + 16;
 
 // ---- timers (SetTimer ids on one of the program's windows) ----
 
-// The main window's next retry of the application while it cannot be
-// reached (ConnectionWatch, handed back to retryDue()).
+// The windows' next retry of the application while it cannot be reached,
+// on the main window (Retries, handed back to due()).
 constexpr UINT_PTR kRetryTimer = 1;
 // The reports of a hung page, repeated while it stays hung, are overdue.
 constexpr UINT_PTR kHangTimer = 2;

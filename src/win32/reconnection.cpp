@@ -42,7 +42,37 @@ NavigationError navigationError(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 
 }  // namespace
 
-bool ConnectionWatch::start(ICoreWebView2& webView, HWND window) {
+void Retries::waiting(ConnectionWatch& watch) {
+  if (schedule_.waiting(&watch)) timer();
+}
+
+// The application is back: the others need not wait for their round.
+void Retries::reached(ConnectionWatch& watch) {
+  for (ConnectionWatch* other : schedule_.reached(&watch)) other->retry(Reconnection::Trigger::now);
+  timer();
+}
+
+void Retries::left(ConnectionWatch& watch) {
+  schedule_.left(&watch);
+  timer();
+}
+
+void Retries::due() {
+  for (ConnectionWatch* waiter : schedule_.due()) waiter->retry(Reconnection::Trigger::scheduled);
+  timer();
+}
+
+// Running: (again) in delay(); else stopped.
+void Retries::timer() {
+  if (!IsWindow(window_)) return;
+  if (schedule_.running()) {
+    SetTimer(window_, kRetryTimer, static_cast<UINT>(schedule_.delay().count()), nullptr);
+  } else {
+    KillTimer(window_, kRetryTimer);
+  }
+}
+
+bool ConnectionWatch::start(ICoreWebView2& webView, HWND window, Retries& retries) {
   const auto onStarting = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         if (args) starting(*args);
@@ -60,6 +90,7 @@ bool ConnectionWatch::start(ICoreWebView2& webView, HWND window) {
   }
   webView_ = &webView;
   window_ = window;
+  retries_ = &retries;
   return true;
 }
 
@@ -69,7 +100,7 @@ void ConnectionWatch::stop() {
   ignoreFailure(webView_->remove_NavigationStarting(startingToken_));
   ignoreFailure(webView_->remove_NavigationCompleted(completedToken_));
   webView_.Reset();
-  if (IsWindow(window_)) KillTimer(window_, kRetryTimer);
+  retries_->left(*this);
 }
 
 // The offline page's button is caught here; the retry itself runs from the
@@ -91,6 +122,8 @@ void ConnectionWatch::starting(ICoreWebView2NavigationStartingEventArgs& args) {
 void ConnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& args) {
   BOOL success = FALSE;
   if (FAILED(args.get_IsSuccess(&success))) return;
+  retrying_ = false;
+  const bool wasWaiting = reconnection_.waiting();
   if (success) {
     reconnection_.completed();
   } else {
@@ -100,27 +133,32 @@ void ConnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& args)
     if (FAILED(args.get_WebErrorStatus(&status)) || FAILED(args.get_NavigationId(&id)) || id != navigationId_) return;
     if (reconnection_.failed(navigationAddress_, navigationError(status))) {
       showOfflinePage();
+      retries_->waiting(*this);
       return;
     }
   }
-  if (!reconnection_.waiting()) KillTimer(window_, kRetryTimer);
+  if (!wasWaiting || reconnection_.waiting()) return;
+  if (success) {
+    retries_->reached(*this);
+  } else {
+    retries_->left(*this);
+  }
 }
 
 void ConnectionWatch::showOfflinePage() {
   const auto page = u16(kOfflinePage);
   // Refused: WebView2's own error page stays, and the retries still come.
   if (page) ignoreFailure(webView_->NavigateToString(wide(*page)));
-  SetTimer(window_, kRetryTimer, static_cast<UINT>(reconnection_.delay().count()), nullptr);
 }
 
+// One at a time: a window already trying again is not sent again.
 void ConnectionWatch::retry(Reconnection::Trigger trigger) {
-  if (!webView_) return;
+  if (!webView_ || retrying_) return;
   const auto address = reconnection_.retry(trigger);
   if (!address) return;
-  KillTimer(window_, kRetryTimer);  // the next failure sets it again
   const auto target = u16(*address);
   // Refused: the page stays, and the next trigger tries again.
-  if (target) ignoreFailure(webView_->Navigate(wide(*target)));
+  retrying_ = target && SUCCEEDED(webView_->Navigate(wide(*target)));
 }
 
 }  // namespace korvalinde::win32

@@ -55,7 +55,9 @@ WebView2Session::WebView2Session(const WindowOptions& options, PageOpener& pages
     : options_(options),
       bridge_(std::string(kBridgeChannelExpression)),
       main_(windows_.addMain(std::make_unique<HostWindow>(options_, bridge_, static_cast<HostWindowOwner&>(*this)))),
-      popups_(options_, bridge_, *this, windows_, later_, pages) {}
+      popups_(options_, bridge_, *this, windows_, later_, pages) {
+  retries_.useTimerOf(main_.handle());
+}
 
 bool WebView2Session::embed() {
   if (!main_.isOpen()) return false;
@@ -125,8 +127,10 @@ void WebView2Session::setUpBrowser(HostWindow& window) {
   const bool listening = window.host().listen();
   if (isMain) {
     bridgeListening_ = listening;
-    window.host().watchConnection(window.handle());
+  } else {
+    window.host().followTitle();  // the main window keeps the program's name
   }
+  window.host().watchConnection(window.handle(), retries_);
   for (const std::string& script : scripts_) window.host().addScript(script);
 }
 
@@ -291,6 +295,8 @@ void WebView2Session::goOn() {
 // Whatever still downloads stops with the program, the user having chosen
 // so: stopped now, while its browser process still runs, rather than left to
 // the browsers' end, of which the documentation says nothing.
+void WebView2Session::retriesDue() { retries_.due(); }
+
 void WebView2Session::quit() {
   for (const auto& download : downloads_) {
     if (running(download)) ignoreFailure(download->Cancel());  // refused: it ends with the browsers

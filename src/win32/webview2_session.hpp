@@ -64,6 +64,7 @@ class WebView2Session final : public Session,
   void browserProcessExited(HostWindow& window) override;
   void leaveQuestion(HostWindow& window, bool up) override;
   void downloadsAnswered(bool stop) override;
+  void retriesDue() override;
   HostWindow* windowOf(const BrowserHost& host) const;
 
   // What the set of windows asks of the shell, and the posted step that
@@ -82,6 +83,7 @@ class WebView2Session final : public Session,
   std::string address_;               // where the main window was sent
   ComPtr<ICoreWebView2Environment> environment_;
   PostedStep later_{*this};  // the set's goOn() and the popups' openExternally()
+  Retries retries_;          // every window's, outliving them
   WindowSet<HostWindow> windows_{*this};
   HostWindow& main_;
   std::optional<HRESULT> mainCreation_;  // once the main browser's creation ended

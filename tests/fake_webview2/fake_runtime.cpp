@@ -384,7 +384,10 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
 }
 
 HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
-  Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
+  objectEntry("NavigateToString", &self->base)
+      .text("html", html)
+      .number("tick", static_cast<long long>(GetTickCount64()))
+      .write();
   if (html == nullptr) return E_INVALIDARG;
   self->source = L"about:blank";
   raiseNavigation(&self->base, self->source, html);

@@ -16,7 +16,6 @@ from wine_harness import APP_ADDRESS, EXE, SCREEN, WORK, waitFor, winPath
 PUMPING_SHELL = Path(os.environ.get("KORVALINDE_PUMPING_SHELL", ""))
 OPENED = "https://example.org/opened"
 PAGE_CALLS = f'klOpenExternal ["{OPENED}"]'
-CW_USEDEFAULT = 0x80000000
 HANG_DETAIL = ("U kunt wachten tot de toepassing weer reageert, of de pagina opnieuw laden. Wat u nog niet had "
                "opgeslagen, gaat dan verloren.")
 WAIT_BUTTON, RELOAD_BUTTON = 1, 100  # the question's control ids
@@ -57,11 +56,10 @@ class BrowserEvents(BrowserCase):
         self.assertEqual(len(named(log, "add_WindowCloseRequested", 1)), 1, "the main window's request unanswered")
         self.assertEqual(waitFor(run.browser, 15, "the recording browser"), [OPENED] * 3)
 
-        # Windows of the program's class and title, placed by the system; the
-        # page's area at the asked size, else the main window's size.
+        # Windows of the program's class and title; the page's area at the
+        # asked size, else the main window's size.
         [main, popup, second] = self.windowsMade(run)
         self.assertEqual([c.string(2) for c in (main, popup, second)], ["Korvalinde"] * 3)
-        self.assertEqual([popup.word(4), second.word(4)], [CW_USEDEFAULT, CW_USEDEFAULT])
         # Never larger than the work area (here the whole screen).
         self.assertEqual([second.signed(6), second.signed(7)], [min(SCREEN[0], 1320), min(SCREEN[1], 860)])
         self.assertEqual(named(log, "put_Bounds", 2)[0]["rect"], [0, 0, 500, 400])
@@ -76,6 +74,31 @@ class BrowserEvents(BrowserCase):
         # closed the rest, each browser once, the main one last.
         closes = [e["view"] for e in named(log, "Close")]
         self.assertEqual(closes, [2, 3, 1])
+
+    def test_a_popup_shows_its_pages_title_and_opens_over_its_opener(self):
+        # DocumentTitleChanged, the title read with get_DocumentTitle; a
+        # window.open without left and top (WindowFeatures HasPosition FALSE).
+        run = self.started(self.begin("titles"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/report 500 400")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        self.raiseEvent(run, f"newWindow 2 {APP_ADDRESS}/help")
+        waitFor(lambda: len(named(run.fake(), "newWindowSettled")) == 2, 30, "the popup's own popup")
+        handles = [w.retval for w in self.windowsMade(run)]
+        titles = lambda: [(self.probe(run, "title", handle) or [None])[0] for handle in handles]
+        self.raiseEvent(run, "title 1 Toepassing")
+        self.raiseEvent(run, "title 2 Rapport 7")
+        waitFor(lambda: titles() == ["Korvalinde", "Rapport 7 – Korvalinde", "Korvalinde"], 15, "the titles")
+        self.raiseEvent(run, "title 2 Rapport 7 (bewerkt)")
+        waitFor(lambda: titles()[1] == "Rapport 7 (bewerkt) – Korvalinde", 15, "the title followed")
+
+        # Over its opener, a little down and to the right; where that would
+        # leave the work area (here the screen), at its edge.
+        main, popup, second = ([int(v) for v in self.probe(run, "place", handle)[0].split()] for handle in handles)
+        self.assertEqual(popup[:2], [main[0] + 30, main[1] + 30])
+        self.assertLess(popup[2] - popup[0], 600, "not at the size the page asked")
+        self.assertEqual(second, [0, 0, min(SCREEN[0], 1320), min(SCREEN[1], 860)])
+        self.closeMain(run)
+        self.assertCleanEnd(run)
 
     def test_a_popup_larger_than_the_work_area_is_kept_inside_it(self):
         run = self.begin("large_popup")
