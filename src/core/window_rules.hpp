@@ -17,12 +17,4 @@ bool questionComesForward(const WindowSet<Window>& windows, const Window& asking
   return active && active != &asking && !active->asking();
 }
 
-// A download began in `window` before it showed any page: its first load
-// became a download. A window a page opened for that alone closes, as
-// browsers close such a tab; the main window stays.
-template <typename Window>
-bool downloadClosesWindow(const WindowSet<Window>& windows, const Window& window, bool shownPage) {
-  return !shownPage && windows.roleOf(window) == WindowRole::openedByPage;
-}
-
 }  // namespace korvalinde

@@ -120,7 +120,7 @@ bool BrowserHost::listen() {
   if (SUCCEEDED(webView_.As(&downloads))) {
     const auto download = makeHandler<ICoreWebView2DownloadStartingEventHandler>(
         [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
-          if (args) events_.downloadStarting(*this, *args);
+          if (args) downloadStarting(*args);
           return S_OK;
         });
     ignoreFailure(downloads->add_DownloadStarting(download.Get(), &token));
@@ -233,6 +233,22 @@ void BrowserHost::leavingStarted(ICoreWebView2NavigationStartingEventArgs& args)
 void BrowserHost::leavingCompleted(ICoreWebView2NavigationCompletedEventArgs& args) {
   UINT64 id = 0;
   if (FAILED(args.get_NavigationId(&id)) || id == leavingId_) agreedToClose();
+}
+
+// A window whose first load became a download, having shown no page, was
+// opened for the download alone: it closes as after its page's
+// window.close() (which only a window a page opened does). The runtime's
+// flyout, the only notice of a download on Windows, belongs to the browser
+// the download began in and would go with it: it is not shown for this
+// download at all; WebView2 documents no way to show it in the opener. The
+// download itself goes on in the browser process.
+void BrowserHost::downloadStarting(ICoreWebView2DownloadStartingEventArgs& args) {
+  ComPtr<ICoreWebView2DownloadOperation> download;
+  // Not to be had: the download runs all the same, unasked about at the close.
+  if (SUCCEEDED(args.get_DownloadOperation(&download)) && download) events_.downloadStarted(*download.Get());
+  if (shownPage_) return;
+  ignoreFailure(args.put_Handled(TRUE));  // refused: the flyout shows as the window closes
+  if (IsWindow(window_)) PostMessageW(window_, kPageClosed, 0, 0);
 }
 
 // Closed from the message loop: the controller must not close inside its own event.

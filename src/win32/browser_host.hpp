@@ -31,9 +31,9 @@ class HostEvents {
   // After whenScriptsSettled(): every script added is in effect, or the host
   // closed first (webView() is null then).
   virtual void scriptsSettled(BrowserHost& host) = 0;
-  // A download began in `host`'s browser (a runtime with ICoreWebView2_4
+  // A download began in one of the browsers (a runtime with ICoreWebView2_4
   // only). Runs inside WebView2's event.
-  virtual void downloadStarting(BrowserHost& host, ICoreWebView2DownloadStartingEventArgs& args) = 0;
+  virtual void downloadStarted(ICoreWebView2DownloadOperation& download) = 0;
 
  protected:
   ~HostEvents() = default;
@@ -114,6 +114,7 @@ class BrowserHost {
   void leavingStarted(ICoreWebView2NavigationStartingEventArgs& args);
   void leavingCompleted(ICoreWebView2NavigationCompletedEventArgs& args);
   void agreedToClose();
+  void downloadStarting(ICoreWebView2DownloadStartingEventArgs& args);
   void showTitle();
   void postAnswers(const std::vector<Bridge::Answer>& answers);
 

@@ -6,7 +6,7 @@
 // browser_host.cpp, the windows pages open in popups.cpp.
 #include "win32/webview2_session.hpp"
 
-#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -167,32 +167,15 @@ void WebView2Session::run() {
 
 // ---- the windows' events ----------------------------------------------------
 
-HostWindow* WebView2Session::windowOf(const BrowserHost& host) const {
-  return windows_.find([&host](HostWindow& open) { return &open.host() == &host; });
-}
-
 void WebView2Session::newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) {
-  popups_.requested(args, environment_.Get(), windowOf(opener));
+  const HostWindow* window = windows_.find([&opener](HostWindow& open) { return &open.host() == &opener; });
+  popups_.requested(args, environment_.Get(), window);
 }
 
 // The download runs in the browser process, whatever becomes of the browser
-// it began in; its operation is kept, to be asked at the close.
-void WebView2Session::downloadStarting(BrowserHost& host, ICoreWebView2DownloadStartingEventArgs& args) {
-  ComPtr<ICoreWebView2DownloadOperation> download;
-  // Not to be had: the download runs all the same, unasked about at the close.
-  if (SUCCEEDED(args.get_DownloadOperation(&download)) && download) {
-    std::erase_if(downloads_, [](const ComPtr<ICoreWebView2DownloadOperation>& kept) { return !running(kept); });
-    downloads_.push_back(download);
-  }
-  HostWindow* window = windowOf(host);
-  if (!window || !downloadClosesWindow(windows_, *window, host.shownPage())) return;
-  // A window opened for the download alone closes from the message loop,
-  // as after its page's window.close(). The runtime's flyout, the only
-  // notice of a download on Windows, belongs to the browser the download
-  // began in and would go with it: it is not shown for this download at
-  // all. WebView2 documents no way to show it in the opener instead.
-  ignoreFailure(args.put_Handled(TRUE));  // refused: the flyout shows as the window closes
-  PostMessageW(window->handle(), kPageClosed, 0, 0);
+// it began in.
+void WebView2Session::downloadStarted(ICoreWebView2DownloadOperation& download) {
+  downloads_[nextDownload_++ % std::size(downloads_)] = &download;
 }
 
 void WebView2Session::browserCreated(BrowserHost& host, HRESULT result) {
@@ -299,12 +282,17 @@ void WebView2Session::retriesDue() { retries_.due(); }
 
 void WebView2Session::quit() {
   for (const auto& download : downloads_) {
-    if (running(download)) ignoreFailure(download->Cancel());  // refused: it ends with the browsers
+    if (download && running(download)) ignoreFailure(download->Cancel());  // refused: it ends with the browsers
   }
   PostQuitMessage(0);
 }
 
-bool WebView2Session::downloadsRunning() const { return std::any_of(downloads_.begin(), downloads_.end(), running); }
+bool WebView2Session::downloadsRunning() const {
+  for (const auto& download : downloads_) {
+    if (download && running(download)) return true;
+  }
+  return false;
+}
 
 void WebView2Session::askAboutDownloads() {
   if (downloadQuestion_.show(

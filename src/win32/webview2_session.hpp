@@ -56,7 +56,7 @@ class WebView2Session final : public Session,
   void newWindowRequested(BrowserHost& opener, ICoreWebView2NewWindowRequestedEventArgs& args) override;
   void browserCreated(BrowserHost& host, HRESULT result) override;
   void scriptsSettled(BrowserHost& host) override;
-  void downloadStarting(BrowserHost& host, ICoreWebView2DownloadStartingEventArgs& args) override;
+  void downloadStarted(ICoreWebView2DownloadOperation& download) override;
   void userClosed(HostWindow& window) override;
   void pageClosed(HostWindow& window) override;
   void windowDestroyed(HostWindow& window) override;
@@ -65,7 +65,6 @@ class WebView2Session final : public Session,
   void leaveQuestion(HostWindow& window, bool up) override;
   void downloadsAnswered(bool stop) override;
   void retriesDue() override;
-  HostWindow* windowOf(const BrowserHost& host) const;
 
   // What the set of windows asks of the shell, and the posted step that
   // serves the set and the popups.
@@ -88,10 +87,11 @@ class WebView2Session final : public Session,
   HostWindow& main_;
   std::optional<HRESULT> mainCreation_;  // once the main browser's creation ended
   Popups popups_;
-  // Every download seen to begin that was still running when last looked at,
-  // in every browser: kept, so that its state can still be asked after the
-  // browser it began in is gone.
-  std::vector<ComPtr<ICoreWebView2DownloadOperation>> downloads_;
+  // The newest downloads seen to begin, in any browser: kept, so that their
+  // state can still be asked after the browser they began in is gone. More
+  // than anyone runs at once; a new one takes the oldest one's place.
+  ComPtr<ICoreWebView2DownloadOperation> downloads_[8];
+  unsigned nextDownload_ = 0;
   Question downloadQuestion_;
 };
 
