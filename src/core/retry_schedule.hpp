@@ -21,7 +21,9 @@ class RetrySchedule {
   // shell is to start its timer for delay(): nobody waited before. One that
   // joins a running schedule tries again with the others.
   bool waiting(Waiter* waiter) {
-    if (std::find(waiters_.begin(), waiters_.end(), waiter) != waiters_.end()) return false;
+    for (const Waiter* each : waiters_) {
+      if (each == waiter) return false;
+    }
     waiters_.push_back(waiter);
     return waiters_.size() == 1;
   }
@@ -42,7 +44,11 @@ class RetrySchedule {
   // window closed). Once nobody waits the schedule ends: the shell stops its
   // timer, and the next one starts again from kFirstRetryDelay.
   void left(Waiter* waiter) {
-    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
+    for (auto each = waiters_.begin(); each != waiters_.end(); ++each) {
+      if (*each != waiter) continue;
+      waiters_.erase(each);  // each one waits once
+      break;
+    }
     if (waiters_.empty()) delay_ = kFirstRetryDelay;
   }
 

@@ -172,8 +172,10 @@ class WindowSet {
   // does not answer is no hang: the page, or the web process the windows
   // share, is waiting for the user.
   bool questionShowing() const {
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [](const Entry& entry) { return !entry.gone && entry.questions > 0; });
+    for (const Entry& entry : entries_) {
+      if (!entry.gone && entry.questions > 0) return true;
+    }
+    return false;
   }
 
   // From the main loop, after goOnLater(): windows gone are forgotten, the
