@@ -8,7 +8,6 @@
 
 #include "core/constants.hpp"
 #include "core/text.hpp"
-#include "win32/messages.hpp"
 
 namespace korvalinde::win32 {
 namespace {

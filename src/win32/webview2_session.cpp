@@ -275,11 +275,11 @@ void WebView2Session::goOn() {
   popups_.openExternally();
 }
 
+void WebView2Session::retriesDue() { retries_.due(); }
+
 // Whatever still downloads stops with the program, the user having chosen
 // so: stopped now, while its browser process still runs, rather than left to
 // the browsers' end, of which the documentation says nothing.
-void WebView2Session::retriesDue() { retries_.due(); }
-
 void WebView2Session::quit() {
   for (const auto& download : downloads_) {
     if (download && running(download)) ignoreFailure(download->Cancel());  // refused: it ends with the browsers
