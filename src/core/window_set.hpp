@@ -194,8 +194,10 @@ class WindowSet {
   // does not answer is no hang: the page, or the web process the windows
   // share, is waiting for the user.
   bool questionShowing() const {
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [](const Entry& entry) { return !entry.gone && entry.questions > 0; });
+    for (const Entry& entry : entries_) {
+      if (!entry.gone && entry.questions > 0) return true;
+    }
+    return false;
   }
   // A report that a page does not answer is no hang now: a question is up,
   // or the last one was answered less than kQuestionAnswerGrace ago (the

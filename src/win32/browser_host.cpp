@@ -128,6 +128,17 @@ bool BrowserHost::listen() {
         return S_OK;
       });
   ignoreFailure(webView_->add_ContainsFullScreenElementChanged(fullScreen.Get(), &token));
+  // A runtime before build 902 has no download events: its downloads stay
+  // the runtime's own, as they always were.
+  ComPtr<ICoreWebView2_4> downloads;
+  if (SUCCEEDED(webView_.As(&downloads))) {
+    const auto download = makeHandler<ICoreWebView2DownloadStartingEventHandler>(
+        [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+          if (args) downloadStarting(*args);
+          return S_OK;
+        });
+    ignoreFailure(downloads->add_DownloadStarting(download.Get(), &token));
+  }
   watchLeaving();
   return true;
 }
@@ -214,6 +225,8 @@ void BrowserHost::watchLeaving() {
       });
   const auto completed = makeHandler<ICoreWebView2NavigationCompletedEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+        BOOL success = FALSE;
+        if (args && SUCCEEDED(args->get_IsSuccess(&success)) && success) shownPage_ = true;
         if (args && leavingStarted_) leavingCompleted(*args);
         return S_OK;
       });
@@ -264,6 +277,22 @@ void BrowserHost::leavingStarted(ICoreWebView2NavigationStartingEventArgs& args)
 void BrowserHost::leavingCompleted(ICoreWebView2NavigationCompletedEventArgs& args) {
   UINT64 id = 0;
   if (FAILED(args.get_NavigationId(&id)) || id == leavingId_) agreedToClose();
+}
+
+// A window whose first load became a download, having shown no page, was
+// opened for the download alone: it closes as after its page's
+// window.close() (which only a window a page opened does). The runtime's
+// flyout, the only notice of a download on Windows, belongs to the browser
+// the download began in and would go with it: it is not shown for this
+// download at all; WebView2 documents no way to show it in the opener. The
+// download itself goes on in the browser process.
+void BrowserHost::downloadStarting(ICoreWebView2DownloadStartingEventArgs& args) {
+  ComPtr<ICoreWebView2DownloadOperation> download;
+  // Not to be had: the download runs all the same, unasked about at the close.
+  if (SUCCEEDED(args.get_DownloadOperation(&download)) && download) events_.downloadStarted(*download.Get());
+  if (shownPage_) return;
+  ignoreFailure(args.put_Handled(TRUE));  // refused: the flyout shows as the window closes
+  if (IsWindow(window_)) PostMessageW(window_, kPageClosed, 0, 0);
 }
 
 // Closed from the message loop: the controller must not close inside its own event.
@@ -336,9 +365,27 @@ void BrowserHost::reload() {
   if (webView_) ignoreFailure(webView_->Reload());
 }
 
-void BrowserHost::watchConnection(HWND window) {
+void BrowserHost::followTitle() {
+  const auto changed =
+      makeHandler<ICoreWebView2DocumentTitleChangedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+        showTitle();
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  // Refused: the window keeps the program's name.
+  if (webView_) ignoreFailure(webView_->add_DocumentTitleChanged(changed.Get(), &token));
+}
+
+void BrowserHost::showTitle() {
+  CoTaskString title;
+  // Unreadable: the window keeps the title it has.
+  if (FAILED(webView_->get_DocumentTitle(title.put())) || !IsWindow(window_)) return;
+  if (const auto text = u16(popupTitle(u8(narrowView(title.get()))))) SetWindowTextW(window_, wide(*text));
+}
+
+void BrowserHost::watchConnection(HWND window, Retries& retries) {
   // Refused: the engine's own error pages stay, as without this.
-  if (webView_) static_cast<void>(connection_.start(*webView_.Get(), window));
+  if (webView_) static_cast<void>(connection_.start(*webView_.Get(), window, retries));
 }
 
 void BrowserHost::close() {
@@ -354,7 +401,7 @@ void BrowserHost::close() {
   }
   listening_ = false;
   browserExited_ = false;
-  watchingLeaving_ = leaving_ = leavingStarted_ = false;
+  watchingLeaving_ = leaving_ = leavingStarted_ = shownPage_ = false;
   webView_.Reset();
   controller_.Reset();
   inbox_.clear();

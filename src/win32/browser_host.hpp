@@ -34,6 +34,9 @@ class HostEvents {
   // After whenScriptsSettled(): every script added is in effect, or the host
   // closed first (webView() is null then).
   virtual void scriptsSettled(BrowserHost& host) = 0;
+  // A download began in one of the browsers (a runtime with ICoreWebView2_4
+  // only). Runs inside WebView2's event.
+  virtual void downloadStarted(ICoreWebView2DownloadOperation& download) = 0;
 
  protected:
   ~HostEvents() = default;
@@ -85,12 +88,17 @@ class BrowserHost {
   bool askToClose();
   // The browser process behind this host has exited.
   bool browserExited() const { return browserExited_; }
+  // A navigation of it completed: it has shown a page (WebView2's error page
+  // not counted).
+  bool shownPage() const { return shownPage_; }
 
+  // The window's title follows its page's (popupTitle).
+  void followTitle();
   // Shows the program's page when the application cannot be reached, and
-  // retries: on the retry timer and message of `window`, and on activation.
-  void watchConnection(HWND window);
-  void retryDue() { connection_.retryDue(); }
-  void retryNow() { connection_.retryNow(); }
+  // retries: on `retries`' schedule, on the retry message of `window`, and
+  // on activation.
+  void watchConnection(HWND window, Retries& retries);
+  void retryNow() { connection_.retry(Reconnection::Trigger::now); }
 
   // Closes the controller; the browser is gone afterwards.
   void close();
@@ -112,6 +120,8 @@ class BrowserHost {
   void leavingStarted(ICoreWebView2NavigationStartingEventArgs& args);
   void leavingCompleted(ICoreWebView2NavigationCompletedEventArgs& args);
   void agreedToClose();
+  void downloadStarting(ICoreWebView2DownloadStartingEventArgs& args);
+  void showTitle();
   void postAnswers(const std::vector<Bridge::Answer>& answers);
 
   Bridge& bridge_;
@@ -125,6 +135,7 @@ class BrowserHost {
   bool listening_ = false;
   bool browserExited_ = false;
   bool watchingLeaving_ = false;
+  bool shownPage_ = false;
   bool leaving_ = false;         // askToClose() navigated away
   bool leavingStarted_ = false;  // and the page agreed: the navigation started,
   UINT64 leavingId_ = 0;         // with this id

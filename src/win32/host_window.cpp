@@ -3,6 +3,7 @@
 // the owner the user's close, the page's close and the window's end.
 #include "win32/host_window.hpp"
 
+#include "core/constants.hpp"
 #include "core/placement.hpp"
 #include "core/text.hpp"
 #include "win32/appearance.hpp"
@@ -31,10 +32,20 @@ Rect workAreaOf(HWND window) {
   return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
-// Centred on the primary screen, or where the system places new windows;
-// never larger than the work area either way.
-Rect placement(const WindowOptions& options) {
+// Over `opener`, cascaded, at `wanted` as far as its work area allows;
+// nothing without an opener whose place is known.
+std::optional<Rect> overOpener(HWND opener, Size wanted) {
+  RECT frame{};
+  if (!opener || !GetWindowRect(opener, &frame)) return std::nullopt;
+  return cascadedWindow({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top}, wanted,
+                        workAreaOf(opener));
+}
+
+// Over its opener, or centred on the primary screen, or where the system
+// places new windows; never larger than the work area.
+Rect placement(const WindowOptions& options, HWND opener) {
   const Size wanted{static_cast<int>(options.width), static_cast<int>(options.height)};
+  if (const auto over = overOpener(opener, wanted)) return *over;
   const Rect work = workAreaOf(nullptr);
   if (options.centre) {
     return placedWindow({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, work, wanted);
@@ -46,7 +57,7 @@ Rect placement(const WindowOptions& options) {
 }  // namespace
 
 HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner,
-                       std::optional<PageArea> pageArea)
+                       std::optional<PageArea> pageArea, HWND opener)
     : owner_(owner), host_(bridge, owner), keepFocus_(options.keepFocus) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   // Null when the executable has no such icon: the class then gets the default one.
@@ -66,26 +77,30 @@ HostWindow::HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowO
   RegisterClassExW(&windowClass);
 
   const auto title = u16(options.title);
-  const Rect place = placement(options);
+  const Rect place = placement(options, opener);
   window_ = CreateWindowExW(0, kWindowClass, title ? wide(*title) : L"", WS_OVERLAPPEDWINDOW, place.x, place.y,
                             place.width, place.height, nullptr, nullptr, instance, this);
   if (!window_) return;
   followAppMode(window_);
-  if (pageArea) fitPageArea(*pageArea);
+  if (pageArea) fitPageArea(*pageArea, opener);
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
   SetFocus(window_);
 }
 
 // Before the window is shown, once it is on the monitor it opens on: the
-// outer size around that many CSS pixels at the monitor's scale.
-void HostWindow::fitPageArea(const PageArea& area) {
+// outer size around that many CSS pixels at the monitor's scale, over the
+// opener again at that size.
+void HostWindow::fitPageArea(const PageArea& area, HWND opener) {
   const UINT dpi = GetDpiForWindow(window_);
   RECT outer{0, 0, devicePixels(area.width, dpi), devicePixels(area.height, dpi)};
   // Without either, the window keeps the size it was made with.
   if (dpi == 0 || !AdjustWindowRectExForDpi(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi)) return;
   const Size size = fittedSize({outer.right - outer.left, outer.bottom - outer.top}, workAreaOf(window_));
-  SetWindowPos(window_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const auto over = overOpener(opener, size);
+  const Rect at = over.value_or(Rect{0, 0, size.width, size.height});
+  SetWindowPos(window_, nullptr, at.x, at.y, at.width, at.height,
+               (over ? 0 : SWP_NOMOVE) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The browser's window is a child of this one and hears nothing of its
@@ -175,7 +190,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (!wParam) stopWatchingUserInput();
       break;
     case WM_INPUT:
-      if (isUserPress(lParam)) host_.userInput();
+      if (isUserPress(lParam)) userPressed();
       break;  // DefWindowProcW frees the report
     case WM_TIMER:
       if (wParam == kHangTimer) {
@@ -183,7 +198,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
       }
       if (wParam != kRetryTimer) break;
-      host_.retryDue();
+      owner_.retriesDue();
       return 0;
     case kRetryNow:
       host_.retryNow();
@@ -204,7 +219,10 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       destroy();
       return 0;
     case kHangAnswered:
-      hangAnswered(static_cast<HangAnswer>(wParam));
+      hangAnswered(static_cast<Answer>(wParam));
+      return 0;
+    case kDownloadsAnswered:
+      owner_.downloadsAnswered(static_cast<Answer>(wParam) == Answer::second);
       return 0;
     case kFullScreenChanged:
       fullScreen_.set(window, host_.containsFullScreenElement());
@@ -222,12 +240,35 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool HostWindow::askToClose() { return window_ && !hang_.hung() && host_.askToClose(); }
+// The page's question must not sit under the window the user closed. While
+// the page may be asking, its window counts as showing a question: from the
+// navigation that asks until the window goes (the page agreed) or the user's
+// next press in it. WebView2 raises nothing at all when the user stays on
+// the page, so the press that answered is the only sign of that; a press
+// beside the question ends it too early, which costs no more than a hang
+// question shown over it.
+bool HostWindow::askToClose() {
+  if (!window_ || hang_.hung()) return false;
+  if (!host_.askToClose()) return false;
+  if (!leaveQuestion_) owner_.leaveQuestion(*this, true);
+  leaveQuestion_ = true;
+  return true;
+}
+
+void HostWindow::userPressed() {
+  host_.userInput();
+  if (leaveQuestion_) owner_.leaveQuestion(*this, false);
+  leaveQuestion_ = false;
+}
 
 // Asked once per hang; the timer notices when the reports stop.
 void HostWindow::pageUnresponsive() {
   if (!window_) return;
-  if (hang_.unresponsive(std::chrono::steady_clock::now())) question_.show(window_);
+  // Not made: the user is not asked, and the page keeps waiting as before.
+  if (hang_.unresponsive(std::chrono::steady_clock::now()) &&
+      question_.show(window_, {kHangQuestion, kHangDetail, kHangWaitButton, kHangReloadButton}, kHangAnswered)) {
+    owner_.hangQuestion(*this, true);
+  }
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
 
@@ -252,9 +293,9 @@ void HostWindow::checkHang() {
   SetTimer(window_, kHangTimer, milliseconds(hang_.repeatsWithin()), nullptr);
 }
 
-void HostWindow::hangAnswered(HangAnswer answer) {
-  if (answer == HangAnswer::wait) {
-    question_.hide();
+void HostWindow::hangAnswered(Answer answer) {
+  if (answer == Answer::first) {  // wait
+    hideHangQuestion();
     hang_.wait(std::chrono::steady_clock::now());
     return;
   }
@@ -265,8 +306,14 @@ void HostWindow::hangAnswered(HangAnswer answer) {
 
 void HostWindow::pageAnswers() {
   KillTimer(window_, kHangTimer);
-  question_.hide();
+  hideHangQuestion();
   hang_.responsive();
+}
+
+void HostWindow::hideHangQuestion() {
+  if (!question_.shown()) return;
+  question_.hide();
+  owner_.hangQuestion(*this, false);
 }
 
 HostWindow::~HostWindow() { destroy(); }

@@ -11,7 +11,7 @@
 #include "core/shell.hpp"
 #include "win32/browser_host.hpp"
 #include "win32/full_screen.hpp"
-#include "win32/hang_question.hpp"
+#include "win32/question.hpp"
 
 namespace korvalinde::win32 {
 
@@ -32,6 +32,15 @@ class HostWindowOwner : public HostEvents {
   // recover() after the browser process exited, with every browser of the
   // environment: only the owner of the environment can make them again.
   virtual void browserProcessExited(HostWindow& window) = 0;
+  // The page of `window` may be showing its leave-page question (`up`), or
+  // the user has answered it.
+  virtual void leaveQuestion(HostWindow& window, bool up) = 0;
+  // The question about `window`'s page not answering came up (shown) or went.
+  virtual void hangQuestion(HostWindow& window, bool shown) = 0;
+  // The user answered the question about running downloads (in the main window).
+  virtual void downloadsAnswered(bool stop) = 0;
+  // The windows' retry timer ran out (on the main window).
+  virtual void retriesDue() = 0;
 
  protected:
   ~HostWindowOwner() = default;
@@ -46,9 +55,10 @@ struct PageArea {
 class HostWindow {
  public:
   // Shows the window; handle() is null when it could not be made. With a
-  // page's area, the window is sized for it at its monitor's scale.
+  // page's area, the window is sized for it at its monitor's scale; with an
+  // opener, it opens over that window, cascaded.
   HostWindow(const WindowOptions& options, Bridge& bridge, HostWindowOwner& owner,
-             std::optional<PageArea> pageArea = std::nullopt);
+             std::optional<PageArea> pageArea = std::nullopt, HWND opener = nullptr);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
@@ -65,35 +75,39 @@ class HostWindow {
   void fitBrowser();
   // Destroys the window, then closes its browser; no effect once gone.
   void destroy();
-  // Asks the page whether the window may close; it is destroyed once the
-  // page agreed. False when there is no page that could answer (none yet,
-  // or one that does not answer at all): the window may close at once.
+  // Asks the page whether the window may close, the window brought forward
+  // first; it is destroyed once the page agreed. False when there is no page
+  // that could answer (none yet, or one that does not answer at all): the
+  // window may close at once.
   bool askToClose();
   // The browser reports the page hung (again).
   void pageUnresponsive();
-  // After its page's process died; `code` is the COREWEBVIEW2_PROCESS_FAILED_KIND.
-  void recover(long code);
   // Restored if minimised, raised and given the keyboard, as far as Windows
   // lets a program take the foreground.
   void bringForward();
   // The user is in it: it is the foreground window.
   bool isActive() const;
+  // After its page's process died; `code` is the COREWEBVIEW2_PROCESS_FAILED_KIND.
+  void recover(long code);
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void hangAnswered(HangAnswer answer);
+  void hangAnswered(Answer answer);
   void checkHang();
   void pageAnswers();
-  void fitPageArea(const PageArea& area);
+  void hideHangQuestion();
+  void userPressed();
+  void fitPageArea(const PageArea& area, HWND opener);
 
   HostWindowOwner& owner_;
   BrowserHost host_;
   HWND window_ = nullptr;
   bool keepFocus_ = false;
   bool minimised_ = false;
+  bool leaveQuestion_ = false;  // the page may be asking whether to leave it
   HangWatch hang_;
-  HangQuestion question_;
+  Question question_;  // about a page that does not answer
   FullScreen fullScreen_;
 };
 

@@ -23,13 +23,16 @@ constexpr UINT kBrowserFailed = WM_APP + 3;
 // After BrowserHost::askToClose(): the page was left, the window may go.
 // No parameters.
 constexpr UINT kPageAgreedToClose = WM_APP + 4;
-// The user answered the window's hang question. wParam: the HangAnswer.
+// The user answered the window's hang question. wParam: the Answer (first: wait).
 constexpr UINT kHangAnswered = WM_APP + 5;
 // The page called window.close() (WindowCloseRequested); the user's close is
 // WM_CLOSE. No parameters.
 constexpr UINT kPageClosed = WM_APP + 6;
 // An element of the window's page went full screen or left it. No parameters.
 constexpr UINT kFullScreenChanged = WM_APP + 7;
+// The user answered the main window's question about running downloads.
+// wParam: the Answer (first: keep the program, second: stop them).
+constexpr UINT kDownloadsAnswered = WM_APP + 8;
 
 // ---- the session's message-only window's (PostedStep) ----
 
@@ -38,8 +41,8 @@ constexpr UINT kStepDue = WM_APP + 16;
 
 // ---- timers (SetTimer ids on one of the program's windows) ----
 
-// The main window's next retry of the application while it cannot be
-// reached (ReconnectionWatch, handed back to retryDue()).
+// The windows' next retry of the application while it cannot be reached,
+// on the main window (Retries, handed back to due()).
 constexpr UINT_PTR kRetryTimer = 1;
 // The reports of a hung page, repeated while it stays hung, are overdue.
 constexpr UINT_PTR kHangTimer = 2;
@@ -69,9 +72,10 @@ constexpr bool allWithin(std::initializer_list<UINT> numbers, UINT first, UINT l
 // message-only window hears only its own, apart from the HostWindow's all the
 // same, so that one sent to the wrong window is never taken for another.
 static_assert(messages::allDifferent<UINT>({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose,
-                                            kHangAnswered, kPageClosed, kFullScreenChanged, kStepDue}));
+                                            kHangAnswered, kPageClosed, kFullScreenChanged, kDownloadsAnswered,
+                                            kStepDue}));
 static_assert(messages::allWithin({kPageMessagesWaiting, kRetryNow, kBrowserFailed, kPageAgreedToClose, kHangAnswered,
-                                   kPageClosed, kFullScreenChanged, kStepDue},
+                                   kPageClosed, kFullScreenChanged, kDownloadsAnswered, kStepDue},
                                   WM_APP, 0xBFFF));
 static_assert(messages::allDifferent<UINT_PTR>({kRetryTimer, kHangTimer, kRetryPauseTimer}));
 

@@ -17,15 +17,16 @@ namespace {
 
 // What a page asked of a new window's size: its page's area in CSS pixels
 // (window.open's width and height), or nothing, and then the window gets the
-// main window's size.
-std::optional<PageArea> askedArea(ICoreWebView2NewWindowRequestedEventArgs& args) {
+// main window's size; and whether it gave a position (`hasPosition`).
+std::optional<PageArea> askedArea(ICoreWebView2NewWindowRequestedEventArgs& args, BOOL& hasPosition) {
   ComPtr<ICoreWebView2WindowFeatures> features;
   BOOL hasSize = FALSE;
   UINT32 width = 0;
   UINT32 height = 0;
   // Unreadable features are as good as none.
-  if (FAILED(args.get_WindowFeatures(&features)) || !features || FAILED(features->get_HasSize(&hasSize)) || !hasSize ||
-      FAILED(features->get_Width(&width)) || FAILED(features->get_Height(&height)) || width == 0 || height == 0) {
+  if (FAILED(args.get_WindowFeatures(&features)) || !features || FAILED(features->get_HasPosition(&hasPosition)) ||
+      FAILED(features->get_HasSize(&hasSize)) || !hasSize || FAILED(features->get_Width(&width)) ||
+      FAILED(features->get_Height(&height)) || width == 0 || height == 0) {
     return std::nullopt;
   }
   // Browsers keep a page from opening windows too small to be seen.
@@ -87,8 +88,14 @@ void Popups::open(ICoreWebView2NewWindowRequestedEventArgs& args, ICoreWebView2E
     return;
   }
   WindowOptions options = options_;
-  options.centre = false;  // placed by the system, like any new window
-  auto made = std::make_unique<HostWindow>(options, bridge_, owner_, askedArea(args));
+  options.centre = false;
+  // Where the page gives no position, the window opens over its opener, as
+  // browsers cascade their windows; where it gives one, the system places it
+  // (the program does not put its windows where a page says).
+  BOOL hasPosition = FALSE;
+  const std::optional<PageArea> area = askedArea(args, hasPosition);
+  const HWND over = opener && !hasPosition ? opener->handle() : nullptr;
+  auto made = std::make_unique<HostWindow>(options, bridge_, owner_, area, over);
   if (!made->handle()) {  // a window that could not be made is no window of the program's
     answer(request, nullptr);
     return;

@@ -21,7 +21,10 @@ NavigationError navigationError(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
       return NavigationError::timedOut;
     case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
-      return NavigationError::connectionAborted;
+      // Also how a navigation whose response became a download ends, before
+      // DownloadStarting (WebView2Feedback #4417, #5172): no sign of a lost
+      // connection, so not retried.
+      return NavigationError::other;
     case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
       return NavigationError::connectionReset;
     case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
@@ -39,7 +42,37 @@ NavigationError navigationError(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 
 }  // namespace
 
-bool ReconnectionWatch::start(ICoreWebView2& webView, HWND window) {
+void Retries::waiting(ReconnectionWatch& watch) {
+  if (schedule_.waiting(&watch)) timer();
+}
+
+// The application is back: the others need not wait for their round.
+void Retries::reached(ReconnectionWatch& watch) {
+  for (ReconnectionWatch* other : schedule_.reached(&watch)) other->retry(Reconnection::Trigger::now);
+  timer();
+}
+
+void Retries::left(ReconnectionWatch& watch) {
+  schedule_.left(&watch);
+  timer();
+}
+
+void Retries::due() {
+  for (ReconnectionWatch* waiter : schedule_.due()) waiter->retry(Reconnection::Trigger::scheduled);
+  timer();
+}
+
+// Running: (again) in delay(); else stopped.
+void Retries::timer() {
+  if (!IsWindow(window_)) return;
+  if (schedule_.running()) {
+    SetTimer(window_, kRetryTimer, static_cast<UINT>(schedule_.delay().count()), nullptr);
+  } else {
+    KillTimer(window_, kRetryTimer);
+  }
+}
+
+bool ReconnectionWatch::start(ICoreWebView2& webView, HWND window, Retries& retries) {
   const auto onStarting = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
       [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         if (args) starting(*args);
@@ -57,6 +90,7 @@ bool ReconnectionWatch::start(ICoreWebView2& webView, HWND window) {
   }
   webView_ = &webView;
   window_ = window;
+  retries_ = &retries;
   return true;
 }
 
@@ -66,7 +100,7 @@ void ReconnectionWatch::stop() {
   ignoreFailure(webView_->remove_NavigationStarting(startingToken_));
   ignoreFailure(webView_->remove_NavigationCompleted(completedToken_));
   webView_.Reset();
-  if (IsWindow(window_)) KillTimer(window_, kRetryTimer);
+  retries_->left(*this);
 }
 
 // The offline page's button is caught here; the retry itself runs from the
@@ -88,6 +122,8 @@ void ReconnectionWatch::starting(ICoreWebView2NavigationStartingEventArgs& args)
 void ReconnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& args) {
   BOOL success = FALSE;
   if (FAILED(args.get_IsSuccess(&success))) return;
+  retrying_ = false;
+  const bool wasWaiting = reconnection_.waiting();
   if (success) {
     reconnection_.completed();
   } else {
@@ -97,27 +133,32 @@ void ReconnectionWatch::completed(ICoreWebView2NavigationCompletedEventArgs& arg
     if (FAILED(args.get_WebErrorStatus(&status)) || FAILED(args.get_NavigationId(&id)) || id != navigationId_) return;
     if (reconnection_.failed(navigationAddress_, navigationError(status))) {
       showOfflinePage();
+      retries_->waiting(*this);
       return;
     }
   }
-  if (!reconnection_.waiting()) KillTimer(window_, kRetryTimer);
+  if (!wasWaiting || reconnection_.waiting()) return;
+  if (success) {
+    retries_->reached(*this);
+  } else {
+    retries_->left(*this);
+  }
 }
 
 void ReconnectionWatch::showOfflinePage() {
   const auto page = u16(kOfflinePage);
   // Refused: WebView2's own error page stays, and the retries still come.
   if (page) ignoreFailure(webView_->NavigateToString(wide(*page)));
-  SetTimer(window_, kRetryTimer, static_cast<UINT>(reconnection_.delay().count()), nullptr);
 }
 
+// One at a time: a window already trying again is not sent again.
 void ReconnectionWatch::retry(Reconnection::Trigger trigger) {
-  if (!webView_) return;
+  if (!webView_ || retrying_) return;
   const auto address = reconnection_.retry(trigger);
   if (!address) return;
-  KillTimer(window_, kRetryTimer);  // the next failure sets it again
   const auto target = u16(*address);
   // Refused: the page stays, and the next trigger tries again.
-  if (target) ignoreFailure(webView_->Navigate(wide(*target)));
+  retrying_ = target && SUCCEEDED(webView_->Navigate(wide(*target)));
 }
 
 }  // namespace korvalinde::win32

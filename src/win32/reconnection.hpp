@@ -1,6 +1,7 @@
-// The main browser while the web application cannot be reached: WebView2's
+// A browser while the web application cannot be reached: WebView2's
 // navigation events reported to the core's Reconnection, and its answers
-// carried out: the offline page, the retry timer, retries at once.
+// carried out: the offline page, retries at once, and retries on the one
+// schedule of every window (Retries).
 #pragma once
 #include <windows.h>
 
@@ -12,6 +13,25 @@
 
 namespace korvalinde::win32 {
 
+class ReconnectionWatch;
+
+// The windows' one back-off, on the retry timer of a window that lasts as
+// long as the program (the main window), whose kRetryTimer is due().
+class Retries {
+ public:
+  void useTimerOf(HWND window) { window_ = window; }
+  void waiting(ReconnectionWatch& watch);
+  void reached(ReconnectionWatch& watch);
+  void left(ReconnectionWatch& watch);
+  void due();
+
+ private:
+  void timer();
+
+  RetrySchedule<ReconnectionWatch> schedule_;
+  HWND window_ = nullptr;
+};
+
 class ReconnectionWatch {
  public:
   ReconnectionWatch() = default;
@@ -19,22 +39,23 @@ class ReconnectionWatch {
   ReconnectionWatch(const ReconnectionWatch&) = delete;
   ReconnectionWatch& operator=(const ReconnectionWatch&) = delete;
 
-  // Watches `webView`'s top-level navigations; false when WebView2 refused.
-  bool start(ICoreWebView2& webView, HWND window);
+  // Watches `webView`'s top-level navigations, the window's retries on
+  // `retries`' schedule; false when WebView2 refused.
+  bool start(ICoreWebView2& webView, HWND window, Retries& retries);
   // Before the browser closes: no handler of this object runs afterwards.
   void stop();
 
-  void retryDue() { retry(Reconnection::Trigger::scheduled); }
-  void retryNow() { retry(Reconnection::Trigger::now); }
+  void retry(Reconnection::Trigger trigger);
 
  private:
   void starting(ICoreWebView2NavigationStartingEventArgs& args);
   void completed(ICoreWebView2NavigationCompletedEventArgs& args);
   void showOfflinePage();
-  void retry(Reconnection::Trigger trigger);
 
   ComPtr<ICoreWebView2> webView_;
   HWND window_ = nullptr;
+  Retries* retries_ = nullptr;
+  bool retrying_ = false;  // a retry's navigation has not completed yet
   EventRegistrationToken startingToken_{};
   EventRegistrationToken completedToken_{};
   Reconnection reconnection_;

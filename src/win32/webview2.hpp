@@ -22,6 +22,8 @@ struct ICoreWebView2Deferral;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
+struct ICoreWebView2DownloadStartingEventArgs;
+struct ICoreWebView2DownloadOperation;
 
 // Passed only through methods this program never calls.
 struct ICoreWebView2WebResourceResponse;
@@ -40,6 +42,10 @@ struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
+struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2BytesReceivedChangedEventHandler;
+struct ICoreWebView2EstimatedEndTimeChangedEventHandler;
+struct ICoreWebView2StateChangedEventHandler;
 
 enum COREWEBVIEW2_MOVE_FOCUS_REASON : int {
   COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
@@ -76,6 +82,15 @@ enum COREWEBVIEW2_WEB_ERROR_STATUS : int {
   COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED = 13,
   COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED = 14,
 };
+
+enum COREWEBVIEW2_DOWNLOAD_STATE : int {
+  COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS = 0,
+  COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED = 1,
+  COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED = 2,
+};
+
+// Why a download stopped; this program reads none of the values.
+enum COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON : int {};
 
 // Handlers the program implements: one Invoke after IUnknown.
 
@@ -120,6 +135,15 @@ struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
 // ICoreWebView2::get_ContainsFullScreenElement.
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+// `args` is a plain IUnknown; the title is read from the sender.
+struct ICoreWebView2DocumentTitleChangedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) = 0;
 };
 
 // Interfaces the runtime implements.
@@ -230,10 +254,11 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                            EventRegistrationToken* token) = 0;    // 44
   virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) = 0;  // 45
-  // Slots 46 to 51: never called; placeholders that keep the positions.
-  virtual HRESULT STDMETHODCALLTYPE unused46() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused47() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused48() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;    // 46
+  virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) = 0;  // 47
+  virtual HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) = 0;                           // 48
+  // Slots 49 to 51: never called; placeholders that keep the positions.
   virtual HRESULT STDMETHODCALLTYPE unused49() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused50() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused51() = 0;
@@ -249,6 +274,73 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
                                                              EventRegistrationToken* token) = 0;    // 59
   virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) = 0;  // 60
+};
+
+// The later interfaces each derive from the one before and add their own
+// slots after its last. Runtimes before build 902 have no ICoreWebView2_4
+// (QueryInterface answers E_NOINTERFACE), and with it no download events.
+struct ICoreWebView2_2 : ICoreWebView2 {
+  // Slots 61 to 67: never called.
+  virtual HRESULT STDMETHODCALLTYPE unused61() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused62() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused63() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused64() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused65() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused66() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused67() = 0;
+};
+
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+  // Slots 68 to 72: never called.
+  virtual HRESULT STDMETHODCALLTYPE unused68() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused69() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused70() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused71() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused72() = 0;
+};
+
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+  virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                                     EventRegistrationToken* token) = 0;    // 73
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;  // 74
+  virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                         EventRegistrationToken* token) = 0;    // 75
+  virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) = 0;  // 76
+};
+
+// Note get before put in every pair, unlike the new-window arguments.
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** operation) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;                                           // 4
+  virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;                                            // 5
+  virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) = 0;                                   // 6
+  virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) = 0;                                   // 7
+  virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;                                         // 8
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;                                          // 9
+  // Slot 10 follows; this program calls it not.
+};
+
+struct ICoreWebView2DownloadOperation : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;    // 3
+  virtual HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken token) = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE add_EstimatedEndTimeChanged(
+      ICoreWebView2EstimatedEndTimeChangedEventHandler* handler, EventRegistrationToken* token) = 0;   // 5
+  virtual HRESULT STDMETHODCALLTYPE remove_EstimatedEndTimeChanged(EventRegistrationToken token) = 0;  // 6
+  virtual HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                                     EventRegistrationToken* token) = 0;                      // 7
+  virtual HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) = 0;                    // 8
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;                                                 // 9
+  virtual HRESULT STDMETHODCALLTYPE get_ContentDisposition(LPWSTR* contentDisposition) = 0;                   // 10
+  virtual HRESULT STDMETHODCALLTYPE get_MimeType(LPWSTR* mimeType) = 0;                                       // 11
+  virtual HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* total) = 0;                                // 12
+  virtual HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* received) = 0;                                   // 13
+  virtual HRESULT STDMETHODCALLTYPE get_EstimatedEndTime(LPWSTR* endTime) = 0;                                // 14
+  virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) = 0;                                     // 15
+  virtual HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) = 0;                        // 16
+  virtual HRESULT STDMETHODCALLTYPE get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* reason) = 0;  // 17
+  virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;                                                             // 18
+  // Slots 19 to 21 follow; this program calls none of them.
 };
 
 struct ICoreWebView2Settings : IUnknown {
@@ -351,3 +443,11 @@ __CRT_UUID_DECL(ICoreWebView2NavigationCompletedEventHandler, 0xd33a35bf, 0x1c49
                 0x33, 0xfe, 0x1c)
 __CRT_UUID_DECL(ICoreWebView2NavigationCompletedEventArgs, 0x30d68b7d, 0x20d9, 0x4752, 0xa9, 0xca, 0xec, 0x84, 0x48,
                 0xfb, 0xb5, 0xc1)
+__CRT_UUID_DECL(ICoreWebView2_4, 0x20d02d59, 0x6df2, 0x42dc, 0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02)
+__CRT_UUID_DECL(ICoreWebView2DownloadStartingEventHandler, 0xefedc989, 0xc396, 0x41ca, 0x83, 0xf7, 0x07, 0xf8, 0x45,
+                0xa5, 0x57, 0x24)
+// The fact sheet gives no identifier for this handler: answering as itself
+// only to IUnknown (and to the null identifier nobody asks for) is what is
+// left. A runtime that asks for its own identifier gets E_NOINTERFACE, and
+// the window keeps the title it had.
+__CRT_UUID_DECL(ICoreWebView2DocumentTitleChangedEventHandler, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)

@@ -6,6 +6,7 @@
 // browser_host.cpp, the windows pages open in popups.cpp.
 #include "win32/webview2_session.hpp"
 
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -13,10 +14,21 @@
 #include "core/text.hpp"
 #include "win32/async_wait.hpp"
 #include "win32/late_failure.hpp"
+#include "win32/messages.hpp"
 #include "win32/webview2_loader.hpp"
 
 namespace korvalinde::win32 {
 namespace {
+
+// Still running, as the download itself says when asked. StateChanged is
+// not waited for: it can stop coming once the page that started the
+// download is gone (WebView2Feedback #4435, #5339), and some runtimes never
+// raise it for a download from a window a page opened (#5638). One that
+// cannot say has ended, as far as the program can know.
+bool running(const ComPtr<ICoreWebView2DownloadOperation>& download) {
+  COREWEBVIEW2_DOWNLOAD_STATE state{};
+  return SUCCEEDED(download->get_State(&state)) && state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+}
 
 // The bridge's channel: WebView2's, to WebMessageReceived and back as web
 // messages; taken at document start so that the page cannot swap it. An
@@ -42,7 +54,9 @@ WebView2Session::WebView2Session(const WindowOptions& options, PageOpener& pages
     : options_(options),
       bridge_(std::string(kBridgeChannelExpression)),
       main_(windows_.addMain(std::make_unique<HostWindow>(options_, bridge_, static_cast<HostWindowOwner&>(*this)))),
-      popups_(options_, bridge_, *this, windows_, later_, pages) {}
+      popups_(options_, bridge_, *this, windows_, later_, pages) {
+  retries_.useTimerOf(main_.handle());
+}
 
 bool WebView2Session::embed() {
   if (!main_.isOpen()) return false;
@@ -112,8 +126,10 @@ void WebView2Session::setUpBrowser(HostWindow& window) {
   const bool listening = window.host().listen();
   if (isMain) {
     bridgeListening_ = listening;
-    window.host().watchConnection(window.handle());
+  } else {
+    window.host().followTitle();  // the main window keeps the program's name
   }
+  window.host().watchConnection(window.handle(), retries_);
   for (const std::string& script : scripts_) window.host().addScript(script);
 }
 
@@ -142,7 +158,7 @@ void WebView2Session::navigate(std::string_view address) {
 void WebView2Session::run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (HangQuestion::takeInput(message)) continue;
+    if (Question::takeInput(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -156,6 +172,12 @@ void WebView2Session::newWindowRequested(BrowserHost& opener, ICoreWebView2NewWi
 }
 
 void WebView2Session::dropLeaves(std::string address, WindowId from) { popups_.openLater(std::move(address), from); }
+
+// The download runs in the browser process, whatever becomes of the browser
+// it began in.
+void WebView2Session::downloadStarted(ICoreWebView2DownloadOperation& download) {
+  downloads_[nextDownload_++ % std::size(downloads_)] = &download;
+}
 
 void WebView2Session::browserCreated(BrowserHost& host, HRESULT result) {
   if (&host == &main_.host()) {
@@ -194,11 +216,23 @@ void WebView2Session::browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAI
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       // Not a crash: raised again every little while for as long as the page
       // hangs, which a busy machine can cause too. The page may come back;
-      // the user decides, and it never counts toward the limit.
-      window.pageUnresponsive();
+      // the user decides, and it never counts toward the limit. A page
+      // waiting on the user's answer to a question, in any of the windows
+      // (which may share one renderer), is not hung at all.
+      if (!windows_.waitingForUser()) window.pageUnresponsive();
       break;
     default:
       break;  // BrowserHost passes on no other kind
+  }
+}
+
+void WebView2Session::hangQuestion(HostWindow& window, bool shown) { windows_.hangQuestion(window, shown); }
+
+void WebView2Session::leaveQuestion(HostWindow& window, bool up) {
+  if (up) {
+    windows_.questionShown(window);
+  } else {
+    windows_.questionAnswered(window);
   }
 }
 
@@ -244,7 +278,42 @@ void WebView2Session::goOn() {
   popups_.openExternally();
 }
 
-void WebView2Session::quit() { PostQuitMessage(0); }
+void WebView2Session::retriesDue() { retries_.due(); }
+
+// Whatever still downloads stops with the program, the user having chosen
+// so: stopped now, while its browser process still runs, rather than left to
+// the browsers' end, of which the documentation says nothing.
+void WebView2Session::quit() {
+  for (const auto& download : downloads_) {
+    if (download && running(download)) ignoreFailure(download->Cancel());  // refused: it ends with the browsers
+  }
+  PostQuitMessage(0);
+}
+
+bool WebView2Session::downloadsRunning() const {
+  for (const auto& download : downloads_) {
+    if (download && running(download)) return true;
+  }
+  return false;
+}
+
+void WebView2Session::askAboutDownloads() {
+  if (downloadQuestion_.show(
+          main_.handle(),
+          {kDownloadsRunningQuestion, kDownloadsRunningDetail, kDownloadsKeepButton, kDownloadsStopButton},
+          kDownloadsAnswered)) {
+    windows_.questionShown(main_);
+    return;
+  }
+  // The user cannot be asked: the close goes on as without downloads.
+  PostMessageW(main_.handle(), kDownloadsAnswered, static_cast<WPARAM>(Answer::second), 0);
+}
+
+void WebView2Session::downloadsAnswered(bool stop) {
+  downloadQuestion_.hide();
+  windows_.questionAnswered(main_);
+  windows_.downloadsAnswered(stop);
+}
 
 void WebView2Session::recoveriesRanOut(long code) { failLate(kProcessFailedText, static_cast<HRESULT>(code)); }
 

@@ -20,6 +20,7 @@
 #include "win32/host_window.hpp"
 #include "win32/popups.hpp"
 #include "win32/posted_step.hpp"
+#include "win32/question.hpp"
 #include "win32/recovery.hpp"
 #include "win32/webview2.hpp"
 
@@ -56,17 +57,24 @@ class WebView2Session final : public Session,
   void dropLeaves(std::string address, WindowId from) override;
   void browserCreated(BrowserHost& host, HRESULT result) override;
   void scriptsSettled(BrowserHost& host) override;
+  void downloadStarted(ICoreWebView2DownloadOperation& download) override;
   void userClosed(HostWindow& window) override;
   void pageClosed(HostWindow& window) override;
   void windowDestroyed(HostWindow& window) override;
   void browserFailed(HostWindow& window, COREWEBVIEW2_PROCESS_FAILED_KIND kind) override;
   void browserProcessExited(HostWindow& window) override;
+  void leaveQuestion(HostWindow& window, bool up) override;
+  void hangQuestion(HostWindow& window, bool shown) override;
+  void downloadsAnswered(bool stop) override;
+  void retriesDue() override;
 
   // What the set of windows asks of the shell, and the posted step that
   // serves the set and the popups.
   void goOnLater() override;
   void quit() override;
   void recoveriesRanOut(long code) override;
+  bool downloadsRunning() const override;
+  void askAboutDownloads() override;
   void goOn() override;
 
   const WindowOptions options_;
@@ -76,10 +84,17 @@ class WebView2Session final : public Session,
   std::string address_;               // where the main window was sent
   ComPtr<ICoreWebView2Environment> environment_;
   PostedStep later_{*this};  // the set's goOn() and the popups' openExternally()
+  Retries retries_;          // every window's, outliving them
   WindowSet<HostWindow> windows_{*this};
   HostWindow& main_;
   std::optional<HRESULT> mainCreation_;  // once the main browser's creation ended
   Popups popups_;
+  // The newest downloads seen to begin, in any browser: kept, so that their
+  // state can still be asked after the browser they began in is gone. More
+  // than anyone runs at once; a new one takes the oldest one's place.
+  ComPtr<ICoreWebView2DownloadOperation> downloads_[8];
+  unsigned nextDownload_ = 0;
+  Question downloadQuestion_;
 };
 
 }  // namespace korvalinde::win32

@@ -23,13 +23,15 @@ std::vector<Object*>& allObjects() {
 
 HRESULT STDMETHODCALLTYPE queryInterface(Object* self, REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, *self->iid)) {
+  bool known = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, *self->iid);
+  for (const GUID* const* later = self->laterIids; later && *later && !known; ++later) known = IsEqualIID(iid, **later);
+  if (known) {
     *out = self;
     addRef(self);
     return S_OK;
   }
-  // Newer interfaces (Settings2, Controller2, ...) are not offered: a program
-  // must live with the base ones, as on an old runtime.
+  // Newer interfaces not in laterIids (Settings2, Controller2, ...) are not
+  // offered: a program must live with the base ones, as on an old runtime.
   Entry("QueryInterface").text("object", self->interfaceName).text("iid", guidText(iid)).write();
   *out = nullptr;
   return E_NOINTERFACE;

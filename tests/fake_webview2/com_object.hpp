@@ -21,6 +21,9 @@ struct Object {
   const char* interfaceName;
   const char* const* slotNames;  // for the log, indexed by slot
   const GUID* iid;
+  // The later interfaces the object also answers to, each deriving from the
+  // one before (so the same vtable, longer), ending in a null; or null.
+  const GUID* const* laterIids = nullptr;
   int view = 0;         // which browser, for the log: 1 for the first controller and its web view
   LONG references = 1;  // the program's references; the fake's own are not counted
   std::map<std::string, std::map<INT64, void*>> handlers;  // event name -> token -> program's handler

@@ -51,6 +51,7 @@
 #include "browser_window.hpp"
 #include "call_log.hpp"
 #include "com_object.hpp"
+#include "downloads.hpp"
 #include "navigation.hpp"
 #include "page_state.hpp"
 #include "raised_events.hpp"
@@ -61,11 +62,12 @@ namespace fake {
 namespace {
 
 using namespace std::string_view_literals;
-static_assert(countOf(kEnvironmentSlots) == 8 && countOf(kControllerSlots) == 26 && countOf(kWebViewSlots) == 61 &&
+static_assert(countOf(kEnvironmentSlots) == 8 && countOf(kControllerSlots) == 26 && countOf(kWebViewSlots) == 77 &&
               countOf(kSettingsSlots) == 21 && countOf(kMessageArgsSlots) == 6);
 static_assert(kControllerSlots[6] == "put_Bounds"sv && kControllerSlots[25] == "get_CoreWebView2"sv);
 static_assert(kWebViewSlots[27] == "AddScriptToExecuteOnDocumentCreated"sv && kWebViewSlots[29] == "ExecuteScript"sv &&
-              kWebViewSlots[34] == "add_WebMessageReceived"sv && kWebViewSlots[60] == "remove_WindowCloseRequested"sv);
+              kWebViewSlots[34] == "add_WebMessageReceived"sv && kWebViewSlots[60] == "remove_WindowCloseRequested"sv &&
+              kWebViewSlots[67] == "get_Environment"sv && kWebViewSlots[75] == "add_DownloadStarting"sv);
 static_assert(kSettingsSlots[12] == "put_AreDevToolsEnabled"sv &&
               kSettingsSlots[14] == "put_AreDefaultContextMenusEnabled"sv);
 
@@ -75,8 +77,15 @@ constexpr GUID kControllerIid = {0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 
 constexpr GUID kWebViewIid = {0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
 constexpr GUID kSettingsIid = {0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
 constexpr GUID kMessageArgsIid = {0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
-
-constexpr std::string_view kVersion = "120.0.2210.91";
+// ICoreWebView2_2, _3 and _4, each deriving from the one before.
+constexpr GUID kWebView2Iid = {0x9e8f0cf8, 0xe670, 0x4b5e, {0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c}};
+constexpr GUID kWebView3Iid = {0xa0d6df20, 0x3b92, 0x416d, {0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57}};
+constexpr GUID kWebView4Iid = {0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+constexpr const GUID* kLaterWebViewIids[] = {&kWebView2Iid, &kWebView3Iid, &kWebView4Iid, nullptr};
+// ICoreWebView2_4 came with the SDK of build 902: an API works on a runtime
+// whose build (the version's third part) is at least the SDK's (concepts:
+// versioning).
+constexpr unsigned long kDownloadEventsBuild = 902;
 
 LPWSTR coTaskCopy(std::wstring_view text) {
   auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
@@ -87,6 +96,26 @@ LPWSTR coTaskCopy(std::wstring_view text) {
 }
 
 std::string handle(const void* value) { return hexValue(reinterpret_cast<std::uintptr_t>(value)); }
+
+std::wstring ownPath();
+
+// The version this runtime was installed as: the name of the folder the
+// loader found it in (<folder>\<version>\EBWebView\x64\this DLL).
+std::wstring version() {
+  const std::wstring path = ownPath();
+  std::size_t end = path.size();
+  for (int up = 0; up < 3 && end != std::wstring::npos && end > 0; ++up) end = path.rfind(L'\\', end - 1);
+  if (end == std::wstring::npos || end == 0) return L"";
+  const std::size_t begin = path.rfind(L'\\', end - 1) + 1;
+  return path.substr(begin, end - begin);
+}
+
+unsigned long build() {
+  const std::wstring text = version();
+  const std::size_t first = text.find(L'.');
+  const std::size_t second = first == std::wstring::npos ? first : text.find(L'.', first + 1);
+  return second == std::wstring::npos ? 0 : std::wcstoul(text.c_str() + second + 1, nullptr, 10);
+}
 
 // ---- objects ---------------------------------------------------------------
 
@@ -100,6 +129,7 @@ struct WebView {
   Settings* settings = nullptr;
   std::vector<std::wstring> scripts;
   std::wstring source = L"about:blank";
+  std::wstring title;
   bool navigated = false;
   int scriptsInFlight = 0;  // added, completion not yet called
   unsigned nextCallId = 1;  // of the page's bridge calls
@@ -364,7 +394,10 @@ HRESULT STDMETHODCALLTYPE navigate(WebView* self, LPCWSTR address) {
 }
 
 HRESULT STDMETHODCALLTYPE navigateToString(WebView* self, LPCWSTR html) {
-  Entry("NavigateToString").text("html", html).number("tick", static_cast<long long>(GetTickCount64())).write();
+  objectEntry("NavigateToString", &self->base)
+      .text("html", html)
+      .number("tick", static_cast<long long>(GetTickCount64()))
+      .write();
   if (html == nullptr) return E_INVALIDARG;
   self->source = L"about:blank";
   raiseNavigation(&self->base, self->source, html);
@@ -450,10 +483,10 @@ HRESULT STDMETHODCALLTYPE getContainsFullScreenElement(WebView* self, BOOL* valu
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE getDocumentTitle(WebView*, LPWSTR* title) {
-  Entry("get_DocumentTitle").write();
+HRESULT STDMETHODCALLTYPE getDocumentTitle(WebView* self, LPWSTR* title) {
+  objectEntry("get_DocumentTitle", &self->base).write();
   if (title == nullptr) return E_POINTER;
-  *title = coTaskCopy(L"");
+  *title = coTaskCopy(self->title);
   return S_OK;
 }
 
@@ -494,11 +527,15 @@ WebView* newWebView() {
     setSlot(t, 54, &getContainsFullScreenElement);
     setEvent<55>(t);  // WebResourceRequested
     setEvent<59>(t);  // WindowCloseRequested
+    setEvent<75>(t);  // DownloadStarting
     // Left unexpected on purpose: CapturePreview, the DevTools protocol,
-    // host objects, resource filters and OpenDevToolsWindow.
+    // host objects, resource filters, OpenDevToolsWindow, and the rest of
+    // ICoreWebView2_2 to _4.
     return t;
   }();
-  return make<WebView>(table, "ICoreWebView2", kWebViewSlots, kWebViewIid);
+  auto* webView = make<WebView>(table, "ICoreWebView2", kWebViewSlots, kWebViewIid);
+  if (hasDownloadEvents()) webView->base.laterIids = kLaterWebViewIids;
+  return webView;
 }
 
 // ---- ICoreWebView2Controller ------------------------------------------------------
@@ -756,7 +793,7 @@ HRESULT STDMETHODCALLTYPE createController(Object*, HWND parent, void* handler) 
 HRESULT STDMETHODCALLTYPE getBrowserVersionString(Object*, LPWSTR* version) {
   Entry("get_BrowserVersionString").write();
   if (version == nullptr) return E_POINTER;
-  *version = coTaskCopy(wide(kVersion));
+  *version = coTaskCopy(fake::version());
   return S_OK;
 }
 
@@ -841,7 +878,13 @@ std::vector<Object*> liveWebViews() {
   return live;
 }
 
-void showInNewWindow(Object* webView, const std::wstring& address) {
+// The runtime loads the new window's first page as any other navigation.
+void showInNewWindow(Object* webView, const std::wstring& address, bool download) {
+  if (download) {
+    navigateToDownload(webView, address);
+    return;
+  }
+  raiseNavigation(webView, address);
   showPage(reinterpret_cast<WebView*>(webView), address);
 }
 
@@ -860,6 +903,13 @@ void changeFullScreen(Object* webView, bool fullScreen) {
     objectEntry("invoke", webView).text("handler", "ContainsFullScreenElementChanged").write();
     ProgramObject{handler}.invoke(static_cast<void*>(webView), static_cast<void*>(nullptr));
   }
+}
+
+void setTitle(Object* webView, const std::wstring& title) { reinterpret_cast<WebView*>(webView)->title = title; }
+
+bool hasDownloadEvents() {
+  static const bool has = build() >= kDownloadEventsBuild;
+  return has;
 }
 
 HWND parentWindow(const Object* webView) {

@@ -35,6 +35,7 @@ constexpr std::string_view kErrorStatuses[] = {"UNKNOWN",
                                                "UNEXPECTED_ERROR",
                                                "VALID_AUTHENTICATION_CREDENTIALS_REQUIRED",
                                                "VALID_PROXY_AUTHENTICATION_REQUIRED"};
+constexpr int kConnectionAborted = 9;
 constexpr int kOperationCanceled = 14;
 
 struct StartingArgs {
@@ -179,17 +180,20 @@ void raise(Object* webView, const char* event, Object* args) {
 }  // namespace
 
 void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html, BOOL userInitiated,
-                     std::function<void(bool shown)> shown) {
+                     std::function<void(bool shown)> shown, std::function<void()> download) {
   static UINT64 nextId = 1;
   static Failures failures = configuredFailures();
   const UINT64 id = nextId++;
   std::optional<int> failure;
-  if (!html && failures.count > 0) {
+  if (download) {
+    failure = kConnectionAborted;
+  } else if (!html && failures.count > 0) {
     --failures.count;
     failure = failures.status;
   }
   const std::wstring link = html ? firstLink(html) : std::wstring{};
-  later([webView, uri = std::move(uri), id, failure, link, userInitiated, shown = std::move(shown)] {
+  later([webView, uri = std::move(uri), id, failure, link, userInitiated, shown = std::move(shown),
+         download = std::move(download)] {
     auto* starting = newStartingArgs();
     starting->uri = uri;
     starting->id = id;
@@ -209,6 +213,7 @@ void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html, BOO
     raise(webView, "NavigationCompleted", &completed->base);
     release(&completed->base);
     if (shown) shown(!cancelled && !failure);
+    if (download && !cancelled) download();
 
     if (link.empty() || knob(L"KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK") != L"1") return;
     Entry("followLink").text("uri", link.c_str()).write();

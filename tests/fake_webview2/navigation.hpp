@@ -21,8 +21,10 @@ namespace fake {
 // NavigateToString. IsUserInitiated is TRUE for the program's own calls
 // ("Navigations initiated via WebView2 APIs are considered as user
 // initiated", L: icorewebview2navigationstartingeventargs) and for the
-// user's; `shown` hears whether the page was shown (not cancelled).
+// user's; `shown` hears whether the page was shown (not cancelled). With
+// `download`, the response is a download: the navigation fails with
+// CONNECTION_ABORTED, then `download` runs (downloads.hpp).
 void raiseNavigation(Object* webView, std::wstring uri, const wchar_t* html = nullptr, BOOL userInitiated = TRUE,
-                     std::function<void(bool shown)> shown = {});
+                     std::function<void(bool shown)> shown = {}, std::function<void()> download = {});
 
 }  // namespace fake

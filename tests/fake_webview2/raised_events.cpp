@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "call_log.hpp"
+#include "downloads.hpp"
 #include "navigation.hpp"
 #include "page_state.hpp"
 #include "slot_names.hpp"
@@ -92,6 +93,7 @@ struct NewWindowArgs {
   Object* newWindow = nullptr;  // the program's web view, borrowed as the runtime would keep it
   BOOL handled = FALSE;
   BOOL userInitiated = TRUE;
+  bool download = false;  // the address's response is a download
   Deferral* deferral = nullptr;
   bool settled = false;
 };
@@ -113,7 +115,7 @@ void settle(NewWindowArgs* self) {
   entry.number("newWindow", self->newWindow ? self->newWindow->view : 0);
   if (self->newWindow) entry.number("scriptsInFlight", scriptsInFlight(self->newWindow));
   entry.write();
-  if (self->newWindow) showInNewWindow(self->newWindow, self->uri);
+  if (self->newWindow) showInNewWindow(self->newWindow, self->uri, self->download);
 }
 
 HRESULT STDMETHODCALLTYPE deferralComplete(Deferral* self) {
@@ -191,7 +193,7 @@ HRESULT STDMETHODCALLTYPE argsGetWindowFeatures(NewWindowArgs* self, void** feat
   return S_OK;
 }
 
-void raiseNewWindow(Object* opener, std::wstring uri, UINT32 width, UINT32 height, BOOL userInitiated) {
+void raiseNewWindow(Object* opener, std::wstring uri, UINT32 width, UINT32 height, BOOL userInitiated, bool download) {
   static const Table table = [] {
     auto t = baseTable<countOf(kNewWindowArgsSlots)>();
     setSlot(t, 3, &argsGetUri);
@@ -209,6 +211,7 @@ void raiseNewWindow(Object* opener, std::wstring uri, UINT32 width, UINT32 heigh
   args->opener = opener;
   args->uri = std::move(uri);
   args->userInitiated = userInitiated;
+  args->download = download;
   args->features = newWindowFeatures();
   args->features->base.references = 0;  // the runtime's own until the program asks for it
   args->features->hasSize = width > 0 && height > 0;
@@ -268,7 +271,7 @@ void raiseCloseRequest(Object* webView) {
 
 void raiseDrop(Object* webView, const std::wstring& address, BOOL userInitiated) {
   if (knob(L"KORVALINDE_FAKE_WEBVIEW2_DROP") != L"navigation") {
-    raiseNewWindow(webView, address, 0, 0, userInitiated);
+    raiseNewWindow(webView, address, 0, 0, userInitiated, false);
     return;
   }
   raiseNavigation(webView, address, nullptr, userInitiated, [webView, address](bool shown) {
@@ -324,6 +327,12 @@ void raiseLine(const std::string& line) {
   std::string views;
   words >> event >> views;
   Entry("raise").text("event", event).number("view", std::atoi(views.c_str())).text("line", line).write();
+  if (event == "downloadEnds") {
+    std::string how;
+    words >> how;
+    endDownload(std::atoi(views.c_str()), how == "completed");
+    return;
+  }
   const std::vector<Object*> webViews = webViewsNumbered(views);
   if (webViews.empty()) {
     Entry("raiseFailed").text("reason", "no such browser").write();
@@ -335,13 +344,15 @@ void raiseLine(const std::string& line) {
     words >> uri;
     std::vector<std::string> rest;
     for (std::string word; words >> word;) rest.push_back(word);
+    const bool download = !rest.empty() && rest.back() == "download";
+    if (download) rest.pop_back();
     // A script's window.open on a timer, a form submitted by script: WebView2 says so.
     const BOOL userInitiated = rest.empty() || rest.back() != "unasked";
     if (!userInitiated) rest.pop_back();
     const auto size = [&rest](std::size_t i) {
       return i < rest.size() ? static_cast<UINT32>(std::stoul(rest[i])) : 0u;
     };
-    raiseNewWindow(webView, wide(uri), size(0), size(1), userInitiated);
+    raiseNewWindow(webView, wide(uri), size(0), size(1), userInitiated, download);
   } else if (event == "drop") {
     std::string uri;
     std::string unasked;
@@ -358,6 +369,9 @@ void raiseLine(const std::string& line) {
   } else if (event == "guard" || event == "answer") {
     std::string answer;
     words >> answer;
+    // The user answers with a click or a key on the dialog: a press that
+    // the program's window sees too (its raw input).
+    if (event == "answer") pressKey();
     (event == "guard" ? setGuard : answerDialog)(webView, answer);
   } else if (event == "hang") {
     hang(webView);
@@ -369,6 +383,15 @@ void raiseLine(const std::string& line) {
     changeFullScreen(webView, state == "on");
   } else if (event == "type") {
     pressKey('K');
+  } else if (event == "title") {
+    std::string title;
+    std::getline(words >> std::ws, title);
+    setTitle(webView, wide(title));
+    raise(webView, "DocumentTitleChanged", static_cast<IUnknown*>(nullptr));
+  } else if (event == "download") {
+    std::string uri;
+    words >> uri;
+    navigateToDownload(webView, wide(uri));
   } else if (event == "call" || event == "pressAndCall") {
     std::string call;
     std::getline(words >> std::ws, call);

@@ -2,9 +2,12 @@
 // KORVALINDE_FAKE_WEBVIEW2_EVENTS is read from the program's message loop
 // while it runs, and each new line raises one event on the browsers of the
 // log ("view" n: the n-th controller made):
-//   newWindow <view> <address> [<width> <height>] [unasked]
+//   newWindow <view> <address> [<width> <height>] [unasked] [download]
 //                                                  NewWindowRequested, as window.open asks;
-//                                                  IsUserInitiated FALSE with "unasked"
+//                                                  IsUserInitiated FALSE with "unasked"; the
+//                                                  new window then loads the address, whose
+//                                                  response is a download with "download"
+//                                                  (downloads.hpp)
 //   closeRequest <view>                            WindowCloseRequested (window.close(); also
 //                                                  raised in the main browser until the user
 //                                                  navigates, WebView2Feedback #2573)
@@ -52,6 +55,10 @@
 //   type <view>                                    the user types a letter (SendInput): it reaches
 //                                                  the page only where the focus is in the
 //                                                  browser's window (browser_window.hpp)
+//   title <view> <text>                            the page's title becomes <text> (the rest of the
+//                                                  line): DocumentTitleChanged
+//   download <view> <address>, downloadEnds <n> completed|interrupted
+//                                                  see downloads.hpp
 #pragma once
 #include <string>
 #include <vector>
@@ -66,9 +73,10 @@ void startRaisingEvents();
 // From the runtime's objects (fake_runtime.cpp).
 std::vector<Object*> liveWebViews();  // of controllers not closed, oldest first
 // The page a new window shows once the program handed it over.
-void showInNewWindow(Object* webView, const std::wstring& address);
+void showInNewWindow(Object* webView, const std::wstring& address, bool download);
 // The page a browser shows after a navigation the runtime made itself.
 void showNavigated(Object* webView, const std::wstring& address);
+void setTitle(Object* webView, const std::wstring& title);
 int scriptsInFlight(const Object* webView);
 // Sets whether an element of the page is full screen, raising
 // ContainsFullScreenElementChanged if that changed.

@@ -41,6 +41,8 @@ inline constexpr const char* kControllerSlots[] = {"QueryInterface",
                                                    "Close",
                                                    "get_CoreWebView2"};
 
+// ICoreWebView2's slots 0 to 60, then those of ICoreWebView2_2 (from 61), _3 (from 68)
+// and _4 (from 73), each deriving from the one before.
 inline constexpr const char* kWebViewSlots[] = {"QueryInterface",
                                                 "AddRef",
                                                 "Release",
@@ -101,7 +103,23 @@ inline constexpr const char* kWebViewSlots[] = {"QueryInterface",
                                                 "AddWebResourceRequestedFilter",
                                                 "RemoveWebResourceRequestedFilter",
                                                 "add_WindowCloseRequested",
-                                                "remove_WindowCloseRequested"};
+                                                "remove_WindowCloseRequested",
+                                                "add_WebResourceResponseReceived",
+                                                "remove_WebResourceResponseReceived",
+                                                "NavigateWithWebResourceRequest",
+                                                "add_DOMContentLoaded",
+                                                "remove_DOMContentLoaded",
+                                                "get_CookieManager",
+                                                "get_Environment",
+                                                "TrySuspend",
+                                                "Resume",
+                                                "get_IsSuspended",
+                                                "SetVirtualHostNameToFolderMapping",
+                                                "ClearVirtualHostNameToFolderMapping",
+                                                "add_FrameCreated",
+                                                "remove_FrameCreated",
+                                                "add_DownloadStarting",
+                                                "remove_DownloadStarting"};
 
 // The nine settings, each a get at 3 + 2i and a put at 4 + 2i.
 inline constexpr const char* kSettingNames[] = {
@@ -165,6 +183,41 @@ inline constexpr const char* kNavigationStartingArgsSlots[] = {
 
 inline constexpr const char* kNavigationCompletedArgsSlots[] = {
     "QueryInterface", "AddRef", "Release", "get_IsSuccess", "get_WebErrorStatus", "get_NavigationId"};
+
+inline constexpr const char* kDownloadStartingArgsSlots[] = {"QueryInterface",
+                                                             "AddRef",
+                                                             "Release",
+                                                             "get_DownloadOperation",
+                                                             "get_Cancel",
+                                                             "put_Cancel",
+                                                             "get_ResultFilePath",
+                                                             "put_ResultFilePath",
+                                                             "get_Handled",
+                                                             "put_Handled",
+                                                             "GetDeferral"};
+
+inline constexpr const char* kDownloadOperationSlots[] = {"QueryInterface",
+                                                          "AddRef",
+                                                          "Release",
+                                                          "add_BytesReceivedChanged",
+                                                          "remove_BytesReceivedChanged",
+                                                          "add_EstimatedEndTimeChanged",
+                                                          "remove_EstimatedEndTimeChanged",
+                                                          "add_StateChanged",
+                                                          "remove_StateChanged",
+                                                          "get_Uri",
+                                                          "get_ContentDisposition",
+                                                          "get_MimeType",
+                                                          "get_TotalBytesToReceive",
+                                                          "get_BytesReceived",
+                                                          "get_EstimatedEndTime",
+                                                          "get_ResultFilePath",
+                                                          "get_State",
+                                                          "get_InterruptReason",
+                                                          "Cancel",
+                                                          "Pause",
+                                                          "Resume",
+                                                          "get_CanResume"};
 
 template <typename T, std::size_t N>
 constexpr std::size_t countOf(T (&)[N]) {

@@ -10,9 +10,9 @@ import time
 import unittest
 from pathlib import Path
 
-from wine_harness import APP_ADDRESS, EXE, SCREEN, WORK, WineTestCase, waitFor, winPath
+from browser_case import WINDOW_PROBE, BrowserCase, named, scripts, settings
+from wine_harness import APP_ADDRESS, EXE, SCREEN, WORK, waitFor, winPath
 
-WINDOW_PROBE = Path(os.environ.get("KORVALINDE_WINDOW_PROBE", ""))
 PUMPING_SHELL = Path(os.environ.get("KORVALINDE_PUMPING_SHELL", ""))
 OPENED = "https://example.org/opened"
 PAGE_CALLS = f'klOpenExternal ["{OPENED}"]'
@@ -22,65 +22,7 @@ HANG_DETAIL = ("Je kunt wachten tot de toepassing weer reageert, of de pagina op
 WAIT_BUTTON, RELOAD_BUTTON = 1, 100  # the question's control ids
 
 
-def named(log, call, view=None):
-    return [e for e in log if e["call"] == call and (view is None or e.get("view") == view)]
-
-
-def scripts(log, view):
-    return [e["script"] for e in named(log, "AddScriptToExecuteOnDocumentCreated", view)]
-
-
-def settings(log, view):
-    return sorted((e["call"], e["value"]) for e in log if e.get("view") == view and e["call"].startswith("put_Are"))
-
-
-class BrowserEvents(WineTestCase):
-
-    def begin(self, name, **knobs):
-        events = WORK / "runs" / f"{type(self).__name__}.{name}" / "events.txt"  # the run's folder, made anew
-        run = self.start(name, prepare=lambda prefix: prefix.registerRuntime(),
-                         extraEnv=dict(knobs, KORVALINDE_FAKE_WEBVIEW2_EVENTS=winPath(events)))
-        run.events = events
-        return run
-
-    def started(self, run):
-        run.waitForFake(lambda e: e["call"] == "Navigate", what="the first navigation")
-        run.waitForRelay("CreateWindowExW", returned=True)
-        return run
-
-    def raiseEvent(self, run, line):
-        with open(run.events, "a") as events:
-            events.write(line + "\n")
-
-    def raiseNow(self, run, line):
-        """Raises `line` and waits until the fake read it."""
-        def raised():
-            return len([e for e in run.fake() if e["call"] == "raise" and e["line"] == line])
-        before = raised()
-        self.raiseEvent(run, line)
-        waitFor(lambda: raised() > before, 30, f"'{line}' raised")
-
-    def probe(self, run, command, window):
-        """Minimises, restores or closes one window, by its handle."""
-        subprocess.run(["wine", str(WINDOW_PROBE), command, f"{window:x}"], env=dict(run.env, WINEDEBUG="-all"),
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-
-    def closeMain(self, run):
-        self.probe(run, "close", self.windowsMade(run)[0].retval)
-
-    def assertCleanEnd(self, run, status=0):
-        self.assertEqual(run.wait(), status, run.programLines())
-        log = run.fake()
-        self.assertEqual(named(log, "unexpected"), [], "the program called slots it has no business with")
-        self.assertEqual(named(log, "overRelease"), [])
-        self.assertEqual(named(log, "raiseFailed"), [])
-        if status == 0:
-            self.assertEqual(named(log, "leak"), [], "COM references still held at exit")
-            self.assertEqual(named(log, "unload"), [{"call": "unload"}])
-        return log
-
-    def windowsMade(self, run):
-        return [c for c in run.calls("CreateWindowExW") if c.string(1) == "KorvalindeWindow"]
+class BrowserEvents(BrowserCase):
 
     def test_same_origin_windows_open_in_windows_of_the_program(self):
         run = self.begin("popups", KORVALINDE_FAKE_WEBVIEW2_CALLS=PAGE_CALLS)
@@ -115,11 +57,10 @@ class BrowserEvents(WineTestCase):
         self.assertEqual(len(named(log, "add_WindowCloseRequested", 1)), 1, "the main window's request unanswered")
         self.assertEqual(waitFor(run.browser, 15, "the recording browser"), [OPENED] * 3)
 
-        # Windows of the program's class and title, placed by the system; the
-        # page's area at the asked size, else the main window's size.
+        # Windows of the program's class and title; the page's area at the
+        # asked size, else the main window's size.
         [main, popup, second] = self.windowsMade(run)
         self.assertEqual([c.string(2) for c in (main, popup, second)], ["Korvalinde"] * 3)
-        self.assertEqual([popup.word(4), second.word(4)], [CW_USEDEFAULT, CW_USEDEFAULT])
         # Never larger than the work area (here the whole screen).
         self.assertEqual([second.signed(6), second.signed(7)], [min(SCREEN[0], 1320), min(SCREEN[1], 860)])
         self.assertEqual(named(log, "put_Bounds", 2)[0]["rect"], [0, 0, 500, 400])
@@ -134,6 +75,31 @@ class BrowserEvents(WineTestCase):
         # closed the rest, each browser once, the main one last.
         closes = [e["view"] for e in named(log, "Close")]
         self.assertEqual(closes, [2, 3, 1])
+
+    def test_a_popup_shows_its_pages_title_and_opens_over_its_opener(self):
+        # DocumentTitleChanged, the title read with get_DocumentTitle; a
+        # window.open without left and top (WindowFeatures HasPosition FALSE).
+        run = self.started(self.begin("titles"))
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/report 500 400")
+        run.waitForFake(lambda e: e["call"] == "newWindowSettled", what="the popup")
+        self.raiseEvent(run, f"newWindow 2 {APP_ADDRESS}/help")
+        waitFor(lambda: len(named(run.fake(), "newWindowSettled")) == 2, 30, "the popup's own popup")
+        handles = [w.retval for w in self.windowsMade(run)]
+        titles = lambda: [(self.probe(run, "title", handle) or [None])[0] for handle in handles]
+        self.raiseEvent(run, "title 1 Toepassing")
+        self.raiseEvent(run, "title 2 Rapport 7")
+        waitFor(lambda: titles() == ["Korvalinde", "Rapport 7 – Korvalinde", "Korvalinde"], 15, "the titles")
+        self.raiseEvent(run, "title 2 Rapport 7 (bewerkt)")
+        waitFor(lambda: titles()[1] == "Rapport 7 (bewerkt) – Korvalinde", 15, "the title followed")
+
+        # Over its opener, a little down and to the right; where that would
+        # leave the work area (here the screen), at its edge.
+        main, popup, second = ([int(v) for v in self.probe(run, "place", handle)[0].split()] for handle in handles)
+        self.assertEqual(popup[:2], [main[0] + 30, main[1] + 30])
+        self.assertLess(popup[2] - popup[0], 600, "not at the size the page asked")
+        self.assertEqual(second, [0, 0, min(SCREEN[0], 1320), min(SCREEN[1], 860)])
+        self.closeMain(run)
+        self.assertCleanEnd(run)
 
     def test_a_popup_larger_than_the_work_area_is_kept_inside_it(self):
         run = self.begin("large_popup")
@@ -285,16 +251,6 @@ class BrowserEvents(WineTestCase):
     # ---- closing asks the page (WebView2Feedback #635: a navigation runs
     # beforeunload before NavigationStarting; Controller::Close runs neither) --
 
-    def waitForCall(self, run, call, view, count=1):
-        waitFor(lambda: len(named(run.fake(), call, view)) >= count, 30, f"{call} #{count} on view {view}")
-
-    def assertStillRunning(self, run, seconds=1.5):
-        time.sleep(seconds)
-        self.assertIsNone(run.process.poll(), run.programLines())
-
-    def blankNavigations(self, log, view):
-        return [e for e in named(log, "Navigate", view) if e["address"] == "about:blank"]
-
     def test_closing_asks_the_page_and_the_user_may_stay(self):
         # The user stays: the window, its page and the program stay. The
         # next close asks again; the user leaves and the program ends.
@@ -394,17 +350,6 @@ class BrowserEvents(WineTestCase):
     # ---- a page that stops answering (learn.microsoft.com, concepts:
     # process-related events: RENDER_PROCESS_UNRESPONSIVE is raised again
     # and again until the page answers) --------------------------------------
-
-    def question(self, run):
-        """The texts of the question the main window put up, or None."""
-        result = subprocess.run(["wine", str(WINDOW_PROBE), "question", f"{self.windowsMade(run)[0].retval:x}"],
-                                env=dict(run.env, WINEDEBUG="-all"), capture_output=True, timeout=60)
-        return result.stdout.decode().splitlines() if result.returncode == 0 else None
-
-    def press(self, run, button):
-        subprocess.run(["wine", str(WINDOW_PROBE), "press", f"{self.windowsMade(run)[0].retval:x}", str(button)],
-                       env=dict(run.env, WINEDEBUG="-all"), check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
 
     def test_a_hung_page_is_the_users_to_decide(self):
         run = self.started(self.begin("hang", KORVALINDE_FAKE_WEBVIEW2_UNRESPONSIVE_INTERVAL="600"))

@@ -4,21 +4,22 @@ runtime fails the first navigations with the status a test names."""
 import time
 import unittest
 
-from wine_harness import APP_ADDRESS, WineTestCase
+from browser_case import BrowserCase
+from wine_harness import APP_ADDRESS, waitFor
 
 PAGE_SENTENCE = "Korvalinde kan de toepassing nu niet bereiken en blijft het proberen."
 
 
-def named(log, call):
-    return [entry for entry in log if entry["call"] == call]
+def named(log, call, view=None):
+    return [e for e in log if e["call"] == call and (view is None or e.get("view") == view)]
 
 
-def toTheApplication(log):
+def toTheApplication(log, view=None):
     """The program's navigations but the one to about:blank that asks the page at the close."""
-    return [e for e in named(log, "Navigate") if e["address"] != "about:blank"]
+    return [e for e in named(log, "Navigate", view) if e["address"] != "about:blank"]
 
 
-class Offline(WineTestCase):
+class Offline(BrowserCase):
 
     def failing(self, name, status, **knobs):
         return self.start(name, prepare=lambda prefix: prefix.registerRuntime(),
@@ -76,6 +77,27 @@ class Offline(WineTestCase):
             self.assertGreaterEqual(gap, delay - 100, gaps)
             self.assertLess(gap, delay + 1500, gaps)
         self.assertLess(gaps[3], 7000, "waited for the timer, not the activation")
+
+    def test_every_window_of_the_application_retries_on_one_back_off(self):
+        # The server is down for both windows: the popup, opened after the main
+        # window failed, gets the page too and joins its schedule; both try
+        # again together, the second time two seconds later.
+        run = self.started(self.begin("every_window", KORVALINDE_FAKE_WEBVIEW2_NAVIGATION_FAILS="CANNOT_CONNECT*4"))
+        run.waitForFake(lambda e: e["call"] == "NavigateToString", what="the main window's page")
+        self.raiseEvent(run, f"newWindow 1 {APP_ADDRESS}/document")
+        waitFor(lambda: len(toTheApplication(run.fake(), 1)) >= 3 and len(toTheApplication(run.fake(), 2)) >= 2, 30,
+                "two retries in each window")
+        time.sleep(2.5)  # both came back: nothing follows
+        self.closeMain(run)
+        log = self.assertCleanEnd(run)
+        self.assertEqual([len(named(log, "NavigateToString", view)) for view in (1, 2)], [2, 2])
+        main, popup = (toTheApplication(log, view) for view in (1, 2))
+        self.assertEqual([e["address"] for e in popup], [f"{APP_ADDRESS}/document"] * 2)
+        self.assertEqual(len(main), 3)
+        for again, together in zip(main[1:], popup):
+            self.assertLess(abs(again["tick"] - together["tick"]), 300, "each window on a schedule of its own")
+        self.assertGreaterEqual(main[2]["tick"] - main[1]["tick"], 1900)
+        self.assertLess(main[2]["tick"] - main[1]["tick"], 3500)
 
     def test_the_pages_button_retries_at_once(self):
         run = self.failing("button", "TIMEOUT*3", KORVALINDE_FAKE_WEBVIEW2_FOLLOW_LINK="1")

@@ -12,6 +12,9 @@
 //                                       monitor and of that monitor's work area
 //   window_probe activate <window>      activates another window of its own, then the program's
 //                                       window, as Alt+Tab away and back does (also to a minimised one)
+//   window_probe foreground 0           prints the foreground window's handle (a dialog's: its owner's)
+//   window_probe title <window>         prints the window's title
+//   window_probe place <window>         prints its rectangle: left top right bottom
 //   window_probe themechange 0          tells every top-level window that the desktop's colours
 //                                       changed, as Windows does when the user switches the app mode
 //                                       (WM_SETTINGCHANGE "ImmersiveColorSet")
@@ -108,8 +111,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command, int) {
     std::printf("%ld %ld %ld %ld\n", area.left, area.top, area.right, area.bottom);
     return std::fflush(stdout) == 0 ? 0 : 6;
   }
+  if (std::wcscmp(action, L"foreground") == 0) {
+    const HWND front = GetAncestor(GetForegroundWindow(), GA_ROOTOWNER);
+    std::printf("%llx\n", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(front)));
+    return std::fflush(stdout) == 0 ? 0 : 6;
+  }
   const HWND window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(handle));
   if (!IsWindow(window)) return 3;
+  if (std::wcscmp(action, L"activate") == 0) return SetForegroundWindow(window) ? 0 : 4;
+  if (std::wcscmp(action, L"title") == 0) {
+    printText(window, 0);
+    return 0;
+  }
+  if (std::wcscmp(action, L"place") == 0) {
+    RECT place{};
+    if (!GetWindowRect(window, &place)) return 5;
+    std::printf("%ld %ld %ld %ld\n", place.left, place.top, place.right, place.bottom);
+    return std::fflush(stdout) == 0 ? 0 : 6;
+  }
   if (std::wcscmp(action, L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
   if (std::wcscmp(action, L"question") == 0 || std::wcscmp(action, L"press") == 0) {
     Search search{window};

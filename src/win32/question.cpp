@@ -1,19 +1,18 @@
-// Start reading at HangQuestion::show. The dialog is built from a template in
+// Start reading at Question::show. The dialog is built from a template in
 // memory: the dialog manager then gives it the system's font and scales it
 // for the window's monitor, with no drawing code of the program's own.
-#include "win32/hang_question.hpp"
+#include "win32/question.hpp"
 
 #include <iterator>
 #include <string_view>
 
 #include "core/constants.hpp"
 #include "core/text.hpp"
-#include "win32/messages.hpp"
 
 namespace korvalinde::win32 {
 namespace {
 
-constexpr WORD kReloadButton = 100;
+constexpr WORD kSecondButton = 100;
 constexpr WORD kButtonClass = 0x0080;
 constexpr WORD kStaticClass = 0x0082;
 constexpr std::wstring_view kFont = L"Segoe UI";
@@ -75,35 +74,38 @@ class DialogTemplate {
 
 }  // namespace
 
-void HangQuestion::show(HWND owner) {
-  if (dialog_ && IsWindow(dialog_)) return;
+bool Question::show(HWND owner, const QuestionTexts& texts, UINT answered) {
+  if (shown()) return true;
+  owner_ = owner;
+  answered_ = answered;
   DialogTemplate layout(kProductName, 230, 76);
-  layout.item(kStaticClass, 0xFFFF, SS_LEFT, kHangQuestion, 10, 8, 210, 10);
-  layout.item(kStaticClass, 0xFFFF, SS_LEFT, kHangDetail, 10, 22, 210, 26);
-  layout.item(kButtonClass, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, kHangWaitButton, 80, 54, 66, 14);
-  layout.item(kButtonClass, kReloadButton, BS_PUSHBUTTON | WS_TABSTOP, kHangReloadButton, 154, 54, 66, 14);
-  // Not made: the user is not asked, and the page keeps waiting as before.
+  layout.item(kStaticClass, 0xFFFF, SS_LEFT, texts.question, 10, 8, 210, 10);
+  layout.item(kStaticClass, 0xFFFF, SS_LEFT, texts.detail, 10, 22, 210, 26);
+  layout.item(kButtonClass, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, texts.firstButton, 52, 54, 80, 14);
+  layout.item(kButtonClass, kSecondButton, BS_PUSHBUTTON | WS_TABSTOP, texts.secondButton, 140, 54, 80, 14);
   dialog_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), layout.get(), owner, &procedure,
-                                       reinterpret_cast<LPARAM>(owner));
+                                       reinterpret_cast<LPARAM>(this));
+  return dialog_ != nullptr;
 }
 
-void HangQuestion::hide() {
-  if (dialog_ && IsWindow(dialog_)) DestroyWindow(dialog_);
+void Question::hide() {
+  if (shown()) DestroyWindow(dialog_);
   dialog_ = nullptr;
 }
 
-INT_PTR CALLBACK HangQuestion::procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK Question::procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
       return TRUE;
     case WM_COMMAND: {
       const WORD id = LOWORD(wParam);
-      if (id != IDOK && id != IDCANCEL && id != kReloadButton) return FALSE;
-      // Escape and the close box wait too: only the button reloads.
-      const HangAnswer answer = id == kReloadButton ? HangAnswer::reload : HangAnswer::wait;
-      const auto owner = reinterpret_cast<HWND>(GetWindowLongPtrW(dialog, DWLP_USER));
-      PostMessageW(owner, kHangAnswered, static_cast<WPARAM>(answer), 0);
+      if (id != IDOK && id != IDCANCEL && id != kSecondButton) return FALSE;
+      // Escape and the close box give the first answer too: only the
+      // second button does what cannot be taken back.
+      const Answer answer = id == kSecondButton ? Answer::second : Answer::first;
+      const auto* self = reinterpret_cast<const Question*>(GetWindowLongPtrW(dialog, DWLP_USER));
+      PostMessageW(self->owner_, self->answered_, static_cast<WPARAM>(answer), 0);
       return TRUE;
     }
     default:
@@ -111,7 +113,7 @@ INT_PTR CALLBACK HangQuestion::procedure(HWND dialog, UINT message, WPARAM wPara
   }
 }
 
-bool HangQuestion::takeInput(MSG& message) {
+bool Question::takeInput(MSG& message) {
   const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   if (!root || GetWindowLongPtrW(root, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&procedure)) return false;
   return IsDialogMessageW(root, &message) != FALSE;
