@@ -104,6 +104,10 @@ test('a second call in the same click has the same activation; the next click a 
     await where.evaluate(() => window.unasked());
     await where.click('#call');
     await until(() => messages.length === 3);
+    // Which call each message is, first: a click that never reached the
+    // frame, or calls out of order, fail here and say so, not as an activation.
+    const clicked = `${suite.server.other}/from-frame`;
+    assert.deepEqual(messages.map((m) => JSON.parse(m.args)[0]), [clicked, 'https://example.org/unasked', clicked]);
     const [first, second, third] = messages.map((m) => m.activation);
     assert.equal(first, second);
     assert.ok(third > first);
