@@ -65,15 +65,16 @@ class AccessibleRun(unittest.TestCase):
         self.server.wait_report("ready")
         return program
 
-    # The run without the bridge first: the registry would still list a program that had just ended.
-    def test_1_users_switch_keeps_the_bridge_out(self):
+    def test_users_switch_keeps_the_bridge_out(self):
+        # The registry may still list the program of another test that just ended.
+        h.wait_for(lambda: "korvalinde" not in self.bus.registered(), what="no program in the registry")
         program = self.start(NO_AT_BRIDGE="1")
         self.assertNotIn("korvalinde", self.bus.registered())
         environments = children_environments(program)
         self.assertGreaterEqual(len(environments), 2, "WebKit's web and network processes")
         self.assertTrue(all(env.get("NO_AT_BRIDGE") == "1" for env in environments))
 
-    def test_2_registry_lists_the_program_with_its_window(self):
+    def test_registry_lists_the_program_with_its_window(self):
         program = self.start()
         application = h.wait_for(lambda: self.bus.registered().get("korvalinde"), what="the program in the registry")
         self.assertEqual(h.wait_for(lambda: self.bus.window_names(application), what="its window"), ["Korvalinde"])

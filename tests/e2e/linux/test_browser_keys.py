@@ -32,6 +32,11 @@ class BrowserKeys(unittest.TestCase):
         time.sleep(seconds)
         self.assertEqual(self.server.reports_of(kind), [])
 
+    def reload(self):
+        self.server.reports.clear()
+        self.press("ctrl+r")
+        self.server.wait_report("shown")
+
     def wait_shown(self, where):
         """The next showing of the page, at home or away (after the script navigation)."""
         def find():
@@ -41,7 +46,7 @@ class BrowserKeys(unittest.TestCase):
         self.server.reports.clear()
         return found
 
-    def test_1_back_and_forward_after_a_script_navigation(self):
+    def test_back_and_forward_after_a_script_navigation(self):
         self.program.click(self.shown["away"])
         self.wait_shown("away")
         for step, where in ((["key", "alt+Left"], "home"), (["key", "alt+Right"], "away"), (["click", "8"], "home"),
@@ -53,7 +58,7 @@ class BrowserKeys(unittest.TestCase):
                     self.mouse(step[1])
                 self.wait_shown(where)
 
-    def test_2_reload_with_and_without_the_cache(self):
+    def test_reload_with_and_without_the_cache(self):
         for keys in (["F5"], ["ctrl+r"], ["ctrl+F5"], ["ctrl+shift+r"]):
             with self.subTest(keys=keys):
                 self.server.reports.clear()
@@ -62,7 +67,7 @@ class BrowserKeys(unittest.TestCase):
                 self.assertFalse(self.server.wait_report("shown")["persisted"])
                 self.assertEqual(len(self.server.requested("/")), before + 1)
 
-    def test_3_zoom_with_keys_and_wheel(self):
+    def test_zoom_with_keys_and_wheel(self):
         width = 1320  # the page's width in CSS pixels at 100 %
         steps = [(["ctrl+plus"], 1.1), (["ctrl+equal"], 1.25), (["ctrl+minus"], 1.1), (["ctrl+0"], 1.0),
                  (["ctrl+minus"], 0.9), (["ctrl+0"], 1.0)]
@@ -79,9 +84,10 @@ class BrowserKeys(unittest.TestCase):
                                            "keydown", "ctrl", "click", str(button), "keyup", "ctrl")
                 self.assertAlmostEqual(self.server.wait_report("resized")["innerWidth"], width / zoom, delta=1)
 
-    def test_4_a_page_keeps_the_keys_it_takes(self):
+    def test_a_page_keeps_the_keys_it_takes(self):
         self.program.click(self.shown["keep"])
         self.server.wait_report("keeping")
+        self.addCleanup(self.reload)  # a new page keeps nothing
         before = len(self.server.requested("/"))
         self.press("F5")
         self.assertEqual(self.server.wait_report("kept")["key"], "F5")
@@ -91,7 +97,7 @@ class BrowserKeys(unittest.TestCase):
         self.assertEqual(self.server.reports_of("resized"), [])
         self.assertEqual(len(self.server.requested("/")), before)
 
-    def test_5_developer_tools_stay_shut_and_print_asks(self):
+    def test_developer_tools_stay_shut_and_print_asks(self):
         before = self.workspace.display.mapped_windows()
         for keys in (["F12"], ["ctrl+shift+i"], ["ctrl+shift+c"], ["ctrl+shift+j"]):
             self.press(*keys)

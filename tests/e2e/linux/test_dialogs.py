@@ -60,7 +60,7 @@ class Questions(unittest.TestCase):
         for word in ("JavaScript", "http", "Cancel", "Close", "Leave", "Stay", "Username", "Password"):
             self.assertNotIn(word, names)
 
-    def test_1_alert_confirm_prompt(self):
+    def test_alert_confirm_prompt(self):
         cases = [  # element, keys, typed, the page's answer, the question's texts
             ("alert", ["Return"], "", None, [f"{SITE} meldt:", "Je bestelling is verstuurd.", "OK"]),
             ("alert", ["Escape"], "", None, []),
@@ -84,7 +84,7 @@ class Questions(unittest.TestCase):
                 self.assertEqual((answered["question"], answered.get("value")), (element, value))
                 h.wait_for(lambda: window not in self.workspace.display.mapped_windows(), what="the question gone")
 
-    def test_2_leave_page_in_the_programs_words(self):
+    def test_leave_page_in_the_programs_words(self):
         self.program.click(self.rects["draft"])
         self.workspace.display.run("xdotool", "type", "--delay", "30", "Beste Jan,")
         h.wait_for(lambda: any(r["value"] == "Beste Jan," for r in self.server.reports_of("typed")), what="the draft")
@@ -113,7 +113,7 @@ class Questions(unittest.TestCase):
         self.workspace.display.run("xdotool", "type", "--delay", "30", password)
         self.workspace.display.run("xdotool", "key", "Return")
 
-    def test_4_sign_in_says_why_it_asks_again(self):
+    def test_sign_in_says_why_it_asks_again(self):
         window, widgets = self.ask("private")
         names = [name for _, name in widgets]
         for text in (f"Inloggen bij {SITE}", "Gebruikersnaam", "Wachtwoord", "Annuleren", "Inloggen"):
@@ -136,7 +136,7 @@ class Questions(unittest.TestCase):
         self.server.wait_report("signed-in")
         self.server.wait_report("ready")  # back on the page of questions (private.html)
 
-    def test_3_a_crashed_page_takes_its_question_along(self):
+    def test_a_crashed_page_takes_its_question_along(self):
         window, _ = self.ask("alert")
         for pid in h.web_processes(self.program.process.pid):
             os.kill(pid, signal.SIGKILL)
@@ -144,8 +144,18 @@ class Questions(unittest.TestCase):
         self.server.wait_report("ready")  # the page back, as after any crash
         self.assertTrue(self.program.running())
 
-    def test_5_closing_with_a_question_open(self):
-        self.ask("prompt")
+
+class ClosingWithAQuestionOpen(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.workspace, cls.server, cls.program = h.start_run(cls, "questions.html")
+        cls.program.wait_window()
+        cls.rects = cls.server.wait_report("ready")
+
+    def test_closing_with_a_question_open_ends_the_program(self):
+        before = self.workspace.display.mapped_windows()
+        self.program.click(self.rects["prompt"])
+        h.wait_for(lambda: self.workspace.display.mapped_windows() - before, what="the prompt")
         self.program.close_window()
         status, _, err = self.program.wait()
         self.assertEqual(status, 0, err)

@@ -26,7 +26,6 @@ class DropsRun(unittest.TestCase):
         cls.file = cls.workspace.home / "kwartaal cijfers.txt"
         cls.file.write_text(CONTENT)
         cls.expected_file = {"name": cls.file.name, "size": len(CONTENT), "text": CONTENT}
-        cls.beacons = {}
 
     def opened(self):
         return self.workspace.recorder.calls()
@@ -67,38 +66,51 @@ class DropsRun(unittest.TestCase):
         ready, _, _ = select.select([source.stdout], [], [], timeout)
         return source.stdout.readline().strip() if ready else None
 
+    def beacon(self, page, window, rect, timeout=15):
+        """Clicks the beacon of `page` ("main" or "popup"); its report of the click."""
+        start = len(self.server.reports)
+        self.program.click(rect, window=window)
+        return h.wait_for(lambda: next((r for r in self.server.reports[start:]
+                                        if r.get("kind", "").startswith(f"beacon-{page}-")), None),
+                          timeout=timeout, what=f"the {page} page's beacon")
+
     def still_shows(self, page, window, rect, href=f"{h.APP_ADDRESS}/"):
         """The window's page is still the one it showed, and answers a click."""
-        n = self.beacons[page] = self.beacons.get(page, 0) + 1
-        self.program.click(rect, window=window)
-        self.assertEqual(self.server.wait_report(f"beacon-{page}-{n}")["href"], href)
+        self.assertEqual(self.beacon(page, window, rect)["href"], href)
 
-    def test_1_a_file_on_the_pages_drop_zone_reaches_its_drop_event(self):
+    def test_a_file_on_the_pages_drop_zone_reaches_its_drop_event(self):
+        opened = len(self.opened())
+        self.server.reports.clear()
         self.drag(self.file.as_uri(), self.main, self.page["zone"])
         drop = self.server.wait_report("drop-main")
         self.assertEqual(drop["files"], [self.expected_file])
         self.assertEqual(drop["types"], ["Files"])
         self.still_shows("main", self.main, self.page["beacon"])
-        self.assertEqual(self.opened(), [])
+        self.assertEqual(len(self.opened()), opened)
 
-    def test_2_a_file_anywhere_else_does_nothing(self):
+    def test_a_file_anywhere_else_does_nothing(self):
+        opened, loads = len(self.opened()), len(self.server.requested("/"))
+        self.server.reports.clear()
         self.drag(self.file.as_uri(), self.main, self.page["beacon"])  # a button, not a drop zone
         time.sleep(1)  # the file would be shown by now
         self.still_shows("main", self.main, self.page["beacon"])
-        self.assertEqual(len(self.server.reports_of("drop-main")), 1)
-        self.assertEqual(len(self.server.requested("/")), 1)
-        self.assertEqual(self.opened(), [])
+        self.assertEqual(self.server.reports_of("drop-main"), [])
+        self.assertEqual(len(self.server.requested("/")), loads)
+        self.assertEqual(len(self.opened()), opened)
 
-    def test_3_a_link_to_another_origin_goes_to_the_desktop_once(self):
+    def test_a_link_to_another_origin_goes_to_the_desktop_once(self):
         link = f"{h.OTHER_ORIGIN}/dropped?n=3"
+        opened = len(self.opened())
         self.drag(link, self.main, self.page["beacon"])
-        h.wait_for(self.opened, what="the opener")
+        h.wait_for(lambda: len(self.opened()) > opened, what="the opener")
         time.sleep(0.7)  # a second call would have come by now
-        self.assertEqual(self.opened(), [[link]])
+        self.assertEqual(self.opened()[opened:], [[link]])
         self.still_shows("main", self.main, self.page["beacon"])
         self.assertEqual([r for r in self.server.requests if r["host"] == f"localhost:{h.PORT}"], [])
 
-    def test_4_the_same_in_a_window_the_page_opened(self):
+    def test_the_same_in_a_window_the_page_opened(self):
+        opened = len(self.opened())
+        self.server.reports.clear()
         self.program.click(self.page["open"], window=self.main)
         page = self.server.wait_report("ready-popup")
         popup = h.wait_for(lambda: self.page_windows() - {self.main}, what="the window on screen").pop()
@@ -107,21 +119,28 @@ class DropsRun(unittest.TestCase):
         self.drag(self.file.as_uri(), popup, page["beacon"])
         link = f"{h.OTHER_ORIGIN}/dropped?n=4"
         self.drag(link, popup, page["beacon"])
-        h.wait_for(lambda: len(self.opened()) == 2, what="the opener")
-        self.assertEqual(self.opened()[1:], [[link]])
+        h.wait_for(lambda: len(self.opened()) > opened, what="the opener")
+        self.assertEqual(self.opened()[opened:], [[link]])
         self.still_shows("popup", popup, page["beacon"], href=f"{h.APP_ADDRESS}/drops.html?popup")
         self.assertEqual(len(self.server.reports_of("drop-popup")), 1)
         h.send_delete_window(self.workspace.display.name, int(popup))
         h.wait_for(lambda: self.page_windows() == {self.main}, what="the window closed")
 
-    def test_5_a_link_of_the_application_opens_in_the_window(self):
+    def test_a_link_of_the_application_opens_in_the_window(self):
         link = f"{h.APP_ADDRESS}/drops.html?dropped"
+        opened = len(self.opened())
         self.drag(link, self.main, self.page["beacon"])
         self.assertEqual(self.server.wait_report("ready-dropped")["href"], link)
+        self.addCleanup(self.back_to_the_page)
         self.assertEqual(self.page_windows(), {self.main})
-        self.assertEqual(len(self.opened()), 2)
+        self.assertEqual(len(self.opened()), opened)
         self.assertTrue(self.program.running())
 
+    def back_to_the_page(self):
+        """The page the other tests expect, loaded as the test loaded the other."""
+        self.server.reports.clear()
+        self.drag(f"{h.APP_ADDRESS}/", self.main, self.page["beacon"])
+        self.server.wait_report("ready-main")
 
 if __name__ == "__main__":
     unittest.main()

@@ -51,9 +51,29 @@ class FindInPage(unittest.TestCase):
         resized = self.server.reports_of("resized")
         return bool(resized) and resized[-1]["innerHeight"] < self.ready["innerHeight"]
 
-    def test_1_typing_finds_and_the_keys_go_round(self):
+    def open_bar(self):
+        """Ctrl+F, and the bar finds "kat" three times; closed again after the test."""
         self.press("ctrl+f")
         h.wait_for(self.bar_shown, what="the bar")
+        self.addCleanup(self.close_bar)
+        self.type("kat")
+        self.wait_count("1 van 3")
+
+    def close_bar(self):
+        if self.bar_shown():
+            self.press("Escape")
+            h.wait_for(lambda: not self.bar_shown(), what="the bar closed")
+
+    def reload(self):
+        self.server.reports.clear()
+        self.press("F5")
+        self.server.wait_report("ready")
+
+    def test_typing_finds_and_the_keys_go_round(self):
+        self.reload()  # from the first match, whatever the page had selected
+        self.press("ctrl+f")
+        h.wait_for(self.bar_shown, what="the bar")
+        self.addCleanup(self.close_bar)
         self.type("ka")
         self.wait_count("1 van 3")
         self.type("t")
@@ -67,13 +87,15 @@ class FindInPage(unittest.TestCase):
                 self.wait_count(f"{number} van 3")
                 h.wait_for(lambda: self.selected() == match, what=f"{match} selected")
 
-    def test_2_a_text_not_on_the_page(self):
+    def test_a_text_not_on_the_page(self):
+        self.open_bar()
         self.type("x")
         self.wait_count("Niet gevonden")
         self.press("BackSpace")
         h.wait_for(lambda: (self.count() or "").endswith(" van 3"), what="the matches again")
 
-    def test_3_escape_gives_the_page_the_keyboard(self):
+    def test_escape_gives_the_page_the_keyboard(self):
+        self.open_bar()
         self.press("Escape")
         h.wait_for(lambda: not self.bar_shown(), what="the bar closed")
         before = h.wait_for(self.selected, what="a match selected")
@@ -91,9 +113,10 @@ class FindInPage(unittest.TestCase):
         self.press("Escape")
         h.wait_for(lambda: not self.bar_shown(), what="the bar closed")
 
-    def test_4_a_page_keeps_the_keys_it_takes(self):
+    def test_a_page_keeps_the_keys_it_takes(self):
         self.program.click(self.ready["keep"])
         self.server.wait_report("keeping")
+        self.addCleanup(self.reload)  # a new page keeps nothing
         self.server.reports.clear()
         for key in ("ctrl+f", "F3"):
             with self.subTest(key=key):

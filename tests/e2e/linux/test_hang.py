@@ -36,9 +36,10 @@ class HangRun(unittest.TestCase):
             raise
         return pid
 
-    def test_1_a_stopped_web_process_asks_and_the_question_goes_when_it_answers(self):
+    def test_a_stopped_web_process_asks_and_the_question_goes_when_it_answers(self):
+        loads = len(self.server.requested("/"))
         self.program.click(self.ready["draft"])
-        self.workspace.display.run("xdotool", "type", "--delay", "20", "niet kwijtraken")
+        self.workspace.display.run("xdotool", "key", "ctrl+a", "type", "--delay", "20", "niet kwijtraken")
         h.wait_for(lambda: any(r.get("value") == "niet kwijtraken" for r in self.server.reports_of("draft")),
                    what="the draft typed")
         self.assertFalse(self.question_shown())
@@ -52,15 +53,16 @@ class HangRun(unittest.TestCase):
         self.server.reports.clear()
         draft = h.wait_for(lambda: self.server.reports_of("draft"), what="the page reporting again")
         self.assertTrue(draft[-1]["value"].startswith("niet kwijtraken"), draft[-1])
-        self.assertEqual(len(self.server.requested("/")), 1, "the page was loaded again")
+        self.assertEqual(len(self.server.requested("/")), loads, "the page was loaded again")
         self.assertTrue(self.program.running())
 
-    def test_2_reloading_starts_the_page_in_a_new_web_process(self):
+    def test_reloading_starts_the_page_in_a_new_web_process(self):
+        loads = len(self.server.requested("/"))
         pid = self.stop_until_asked()
         # "Opnieuw laden", the last button at the bar's right end.
         width = self.program.geometry()[2]
         self.workspace.display.run("xdotool", "mousemove", "--window", self.main, str(width - 60), "24", "click", "1")
-        h.wait_for(lambda: len(self.server.requested("/")) == 2, timeout=30, what="the page loaded again")
+        h.wait_for(lambda: len(self.server.requested("/")) == loads + 1, timeout=30, what="the page loaded again")
         h.wait_for(lambda: not self.question_shown(), what="the question gone")
         self.assertNotIn(pid, h.web_processes(self.program.process.pid))
         self.assertTrue(self.program.running())

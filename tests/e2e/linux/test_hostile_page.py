@@ -16,6 +16,7 @@ import harness as h
 SANITIZED = os.environ.get("KORVALINDE_SANITIZED") == "1"
 FLOOD_CALLS = int(os.environ.get("KORVALINDE_FLOOD_CALLS", "5000" if SANITIZED else "50000"))  # in each phase
 MIB = 1 << 20
+FLOOD_LINK = ["https://example.com/flood"]  # what the flood has the desktop open
 
 
 def memory(root):
@@ -47,10 +48,11 @@ class HostilePageRun(unittest.TestCase):
     def opened(self):
         return self.workspace.recorder.calls()
 
-    def test_1_no_attach_field_reaches_the_mail_program_in_any_spelling(self):
-        h.wait_for(lambda: len(self.opened()) >= 8, timeout=30, what="eight opener calls")
-        self.assertEqual(sorted(self.opened()),
-                         [["mailto:a@example.com"]] + [["mailto:a@example.com?subject=x"]] * 7)
+    def test_no_attach_field_reaches_the_mail_program_in_any_spelling(self):
+        def mail():  # the page's calls as it loads, whether the flood ran yet or not
+            return [call for call in self.opened() if call != FLOOD_LINK]
+        h.wait_for(lambda: len(mail()) >= 8, timeout=30, what="eight opener calls")
+        self.assertEqual(sorted(mail()), [["mailto:a@example.com"]] + [["mailto:a@example.com?subject=x"]] * 7)
 
     def flood(self, round, widths):
         """Runs one round of the page's flood, resizing the window during each
@@ -81,7 +83,7 @@ class HostilePageRun(unittest.TestCase):
                 return now
             time.sleep(0.5)
 
-    def test_2_a_flood_settles_keeps_the_window_responsive_and_gives_memory_back(self):
+    def test_a_flood_settles_keeps_the_window_responsive_and_gives_memory_back(self):
         time.sleep(1)  # the limit's last burst is over
         pid = self.program.process.pid
         before = memory(pid)
@@ -122,7 +124,7 @@ class HostilePageRun(unittest.TestCase):
             self.assertLessEqual(after_again[1], after[1] + 16 * MIB)
         # The desktop was asked a few times a second at most.
         flood_seconds = sum(r["ms"] for r in (*results.values(), *again.values())) / 1000
-        floods = [c for c in self.opened() if c == ["https://example.com/flood"]]
+        floods = [c for c in self.opened() if c == FLOOD_LINK]
         self.assertLessEqual(len(floods), 5 * (int(flood_seconds) + 4))
         self.assertTrue(self.program.running())
         self.program.close_window()

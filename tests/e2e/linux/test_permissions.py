@@ -91,7 +91,10 @@ class Permissions(unittest.TestCase):
     def viewable(self, window):
         return "IsViewable" in self.workspace.display.run("xwininfo", "-id", window)
 
-    def test_1_asked_answered_remembered(self):
+    def test_asked_answered_remembered(self):
+        if self.answers.exists():
+            self.answers.unlink()  # a profile that was never asked
+        shown_before = len(self.notifications.shown())
         program, ready, frame = self.start()
         self.assertEqual(ready["permission"], "default")
 
@@ -104,7 +107,7 @@ class Permissions(unittest.TestCase):
         self.assertEqual(self.server.reports_of("notification-permission"), [], "answered before the user did")
         self.answer(dialog, allow=True)
         self.assertEqual(self.server.wait_report("notification-permission")["permission"], "granted")
-        [shown] = h.wait_for(self.notifications.shown, what="the notification on the desktop")
+        [shown] = h.wait_for(lambda: self.notifications.shown()[shown_before:], what="the notification on the desktop")
         self.assertEqual((shown["summary"], shown["body"]), ("Nieuw bericht", "Van de testtoepassing"))
         self.assertIn("default", shown["actions"])
 
@@ -136,7 +139,11 @@ class Permissions(unittest.TestCase):
         program.close_window()
         self.assertEqual(program.wait()[0], 0)
 
-    def test_2_the_next_start_gives_the_answers_without_asking(self):
+    def test_the_next_start_gives_the_answers_without_asking(self):
+        # As the asking test leaves the profile.
+        self.answers.parent.mkdir(parents=True, exist_ok=True)
+        self.answers.write_text(f"allow notifications {h.APP_ADDRESS}\ndeny geolocation {h.APP_ADDRESS}\n")
+        shown_before = len(self.notifications.shown())
         program, ready, _ = self.start()
         # Given to the engine at start: the page sees it from its first script on.
         self.assertEqual(ready["permission"], "granted")
@@ -150,7 +157,7 @@ class Permissions(unittest.TestCase):
               f" location {located['ms']:.1f} ms")
         time.sleep(0.5)
         self.assertEqual(self.new_windows(before), set(), "asked again")
-        h.wait_for(lambda: len(self.notifications.shown()) == 2, what="the second notification")
+        h.wait_for(lambda: len(self.notifications.shown()) == shown_before + 1, what="the notification")
         program.close_window()
         self.assertEqual(program.wait()[0], 0)
 

@@ -1,5 +1,6 @@
-"""One run of the program on a page of links: placement, link routing,
-window.open, the context menu and closing, in the order a user would meet them."""
+"""The program on a page of links: placement, link routing, window.open, the
+context menu, and closing. The tests that keep the page share one run; a
+navigation away and the close each have a run of their own."""
 import time
 import unittest
 
@@ -9,44 +10,54 @@ import harness as h
 ARGUMENTS = ["--display=:9999", "--help", f"{h.OTHER_ORIGIN}/from-argv", "--g-fatal-warnings"]
 
 
-class LinksRun(unittest.TestCase):
+class Links:
+    """A run of the program on the page of links."""
+
     @classmethod
     def setUpClass(cls):
         cls.workspace, cls.server, cls.program = h.start_run(cls, "links.html", arguments=ARGUMENTS)
         cls.program.wait_window()
         cls.ready = cls.server.wait_report("ready")
+        # The page's two window.open calls as it loads reach the opener
+        # before the tests count what they open.
+        h.wait_for(lambda: len(cls.workspace.recorder.calls()) >= 2, what="two opener calls")
 
     def opened(self):
         return self.workspace.recorder.calls()
 
-    def test_1_window_is_centred_at_its_size_and_has_the_icon(self):
+
+# The page stays the page of links: leaving it and closing have runs of their own.
+class LinksRun(Links, unittest.TestCase):
+
+    def test_window_is_centred_at_its_size_and_has_the_icon(self):
         # Screen 1600x1000: ((1600-1320)/2, (1000-860)/2)
         self.assertEqual(self.program.geometry(), (140, 70, 1320, 860))
         icons = self.workspace.display.run("xprop", "-len", "8", "-id", self.program.window, "_NET_WM_ICON")
         self.assertIn("Icon (256 x 256)", icons)
 
-    def test_2_arguments_change_nothing(self):
+    def test_arguments_change_nothing(self):
         self.assertEqual(self.server.requests[0]["path"], "/")
         self.assertEqual(self.server.requests[0]["host"], f"127.0.0.1:{h.PORT}")
         self.assertEqual(self.server.requested("/from-argv", host=f"localhost:{h.PORT}"), [])
         self.assertEqual(self.ready["klOpenExternal"], "function")
 
-    def test_3_window_open_elsewhere_goes_to_the_opener_and_returns_null(self):
+    def test_window_open_elsewhere_goes_to_the_opener_and_returns_null(self):
         self.assertTrue(self.ready["openedCross"])
         self.assertTrue(self.ready["openedMailto"])
         expected = [[f"{h.OTHER_ORIGIN}/opened?via=open"], ["mailto:someone@example.com?subject=Hallo"]]
+        # The page's calls as it loads, among those of the links the other tests click.
         h.wait_for(lambda: len(self.opened()) >= 2, what="two opener calls")
-        self.assertEqual(sorted(self.opened()), sorted(expected))
+        self.assertEqual(sorted(c for c in self.opened() if c in expected), sorted(expected))
         self.assertEqual(self.server.requested("/opened?via=open", host=f"localhost:{h.PORT}"), [])
 
-    def test_4_right_click_opens_no_menu_but_reaches_the_page(self):
+    def test_right_click_opens_no_menu_but_reaches_the_page(self):
         before = self.workspace.display.mapped_windows()
         self.program.click(self.ready["plain"], button=3)
         self.assertEqual(self.server.wait_report("contextmenu")["target"], "plain")
         time.sleep(1)  # WebKit would have shown its menu by now (it does without the handler)
         self.assertEqual(self.workspace.display.mapped_windows() - before, set())
 
-    def test_5_cross_origin_click_opens_outside_once(self):
+    def test_cross_origin_click_opens_outside_once(self):
         calls_before = len(self.opened())
         self.program.click(self.ready["cross"])
         # The page's own listener on the link runs first: the page has the first say.
@@ -58,15 +69,19 @@ class LinksRun(unittest.TestCase):
         self.assertEqual(self.program.zombie_children(), [])
         self.assertTrue(self.program.running())
 
-    def test_6_mailto_link_goes_to_the_mail_program_and_the_page_stays(self):
+    def test_mailto_link_goes_to_the_mail_program_and_the_page_stays(self):
         calls_before = len(self.opened())
         self.program.click(self.ready["mail"])
         h.wait_for(lambda: len(self.opened()) > calls_before, what="the opener")
         time.sleep(0.5)
         self.assertEqual(self.opened()[calls_before:], [["mailto:someone@example.com?subject=Link"]])
-        # The next step clicks a link on this same page: an error page would have no such link.
+        # Still the page of links, not an error page: its links answer.
+        self.program.click(self.ready["plain"], button=3)
+        self.server.wait_report("contextmenu")
 
-    def test_7_same_origin_link_navigates_inside(self):
+
+class SameOriginLink(Links, unittest.TestCase):
+    def test_same_origin_link_navigates_inside(self):
         calls_before = len(self.opened())
         self.program.click(self.ready["same"])
         second = self.server.wait_report("second")
@@ -75,7 +90,9 @@ class LinksRun(unittest.TestCase):
         self.assertEqual(len(self.server.requested("/second.html")), 1)
         self.assertEqual(len(self.opened()), calls_before)
 
-    def test_8_closing_the_window_ends_the_program_with_status_0(self):
+
+class ClosingTheWindow(Links, unittest.TestCase):
+    def test_closing_the_window_ends_the_program_with_status_0(self):
         self.program.close_window()
         status, _, _ = self.program.wait()
         self.assertEqual(status, 0)
