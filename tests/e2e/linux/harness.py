@@ -554,6 +554,28 @@ class SessionBus:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+class BusService:
+    """A desktop service of the test's own (a program built beside the
+    tests) on a session bus: started with `arguments`, ready once it says
+    so, told what to do a line at a time on its standard input."""
+
+    def __init__(self, bus, program, *arguments):
+        self.process = subprocess.Popen([program, *map(str, arguments)],
+                                        env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert self.process.stdout.readline().strip() == "ready"
+
+    def tell(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
 class ScreenReader:
     """What assistive technology reads of the program on a session bus's
     accessibility bus: the role and name of each widget on screen, as a
@@ -642,6 +664,17 @@ def class_workspace(test_class, home):
     server = AppServer(home=home)
     test_class.addClassCleanup(server.close)
     return workspace, server
+
+
+def run_on_own_bus(test_class, home):
+    """Workspace, test server, a session bus of its own and the program on
+    it, for a test class that checks one run; each cleaned up with the class."""
+    bus = SessionBus()
+    test_class.addClassCleanup(bus.close)
+    workspace, server = class_workspace(test_class, home)
+    program = Program(workspace.display, workspace.recorder, workspace.environment(DBUS_SESSION_BUS_ADDRESS=bus.address))
+    test_class.addClassCleanup(program.kill)
+    return workspace, server, bus, program
 
 
 def start_run(test_class, home, arguments=(), setup=None):

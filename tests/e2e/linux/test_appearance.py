@@ -4,7 +4,6 @@ the test's own session bus, answers org.freedesktop.appearance color-scheme
 prefers-color-scheme follows it, and so does the window, which asks the
 window manager for the theme's dark variant (_GTK_THEME_VARIANT)."""
 import os
-import subprocess
 import unittest
 
 import harness as h
@@ -13,22 +12,12 @@ PORTAL = os.environ.get("KORVALINDE_SETTINGS_PORTAL", "")
 DARK, LIGHT = 1, 2
 
 
-class SettingsPortal:
+class SettingsPortal(h.BusService):
     def __init__(self, bus, scheme, *options):
-        self.process = subprocess.Popen([PORTAL, str(scheme), *options],
-                                        env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        assert self.process.stdout.readline().strip() == "ready"
+        super().__init__(bus, PORTAL, scheme, *options)
 
     def set(self, scheme):
-        self.process.stdin.write(f"set {scheme}\n")
-        self.process.stdin.flush()
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-        self.process.stdin.close()
-        self.process.stdout.close()
+        self.tell(f"set {scheme}")
 
 
 class Appearance(unittest.TestCase):

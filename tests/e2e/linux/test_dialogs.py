@@ -19,13 +19,8 @@ RETRY = "De gebruikersnaam of het wachtwoord klopt niet. Probeer het opnieuw."
 class Questions(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.bus = h.SessionBus()
-        cls.addClassCleanup(cls.bus.close)
-        cls.workspace, cls.server = h.class_workspace(cls, "questions.html")
+        cls.workspace, cls.server, cls.bus, cls.program = h.run_on_own_bus(cls, "questions.html")
         cls.server.protected["/private.html"] = (USER, PASSWORD)
-        cls.program = h.Program(cls.workspace.display, cls.workspace.recorder,
-                                cls.workspace.environment(DBUS_SESSION_BUS_ADDRESS=cls.bus.address))
-        cls.addClassCleanup(cls.program.kill)
         cls.program.wait_window()
         cls.rects = cls.server.wait_report("ready")
         cls.reader = h.ScreenReader(cls.bus)

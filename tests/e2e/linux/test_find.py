@@ -13,12 +13,7 @@ import harness as h
 class FindInPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.bus = h.SessionBus()
-        cls.addClassCleanup(cls.bus.close)
-        cls.workspace, cls.server = h.class_workspace(cls, "find.html")
-        cls.program = h.Program(cls.workspace.display, cls.workspace.recorder,
-                                cls.workspace.environment(DBUS_SESSION_BUS_ADDRESS=cls.bus.address))
-        cls.addClassCleanup(cls.program.kill)
+        cls.workspace, cls.server, cls.bus, cls.program = h.run_on_own_bus(cls, "find.html")
         cls.program.wait_window()
         cls.ready = cls.server.wait_report("ready")
         cls.reader = h.ScreenReader(cls.bus)

@@ -17,26 +17,17 @@ PERMISSION_DENIED = 1  # GeolocationPositionError.PERMISSION_DENIED
 FRAME_TOP = 200  # the frame's place in the page (permissions.html)
 
 
-class NotificationService:
+class NotificationService(h.BusService):
     def __init__(self, bus, log):
         self.log = log
-        self.process = subprocess.Popen([SERVICE, str(log)], env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        assert self.process.stdout.readline().strip() == "ready"
+        super().__init__(bus, SERVICE, log)
 
     def shown(self):
         import json
         return [json.loads(line) for line in self.log.read_text().splitlines()] if self.log.exists() else []
 
     def click(self, notification):
-        self.process.stdin.write(f"click {notification}\n")
-        self.process.stdin.flush()
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-        self.process.stdin.close()
-        self.process.stdout.close()
+        self.tell(f"click {notification}")
 
 
 class Permissions(unittest.TestCase):
